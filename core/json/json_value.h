@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace motors {
+
+// An owned JSON value that keeps the key order of objects. Used for reading
+// records and for the few places where foreign keys must be carried along.
+class JsonValue {
+ public:
+  enum class Type { Null, Bool, Int, Double, String, Array, Object };
+  using Array = std::vector<JsonValue>;
+  using Member = std::pair<std::string, JsonValue>;
+  using Object = std::vector<Member>;
+
+  JsonValue() = default;
+  JsonValue(std::nullptr_t) {}
+  JsonValue(bool b) : v_(b) {}
+  JsonValue(int i) : v_(static_cast<int64_t>(i)) {}
+  JsonValue(int64_t i) : v_(i) {}
+  JsonValue(double d) : v_(d) {}
+  JsonValue(std::string s) : v_(std::move(s)) {}
+  JsonValue(std::string_view s) : v_(std::string(s)) {}
+  JsonValue(const char* s) : v_(std::string(s)) {}
+  JsonValue(Array a) : v_(std::move(a)) {}
+  JsonValue(Object o) : v_(std::move(o)) {}
+
+  Type type() const { return static_cast<Type>(v_.index()); }
+  bool isNull() const { return type() == Type::Null; }
+  bool isBool() const { return type() == Type::Bool; }
+  bool isInt() const { return type() == Type::Int; }
+  bool isDouble() const { return type() == Type::Double; }
+  bool isNumber() const { return isInt() || isDouble(); }
+  bool isString() const { return type() == Type::String; }
+  bool isArray() const { return type() == Type::Array; }
+  bool isObject() const { return type() == Type::Object; }
+
+  bool asBool() const { return std::get<bool>(v_); }
+  int64_t asInt() const { return std::get<int64_t>(v_); }
+  double asDouble() const { return std::get<double>(v_); }
+  // Integer or double as a double.
+  double asNumber() const { return isInt() ? static_cast<double>(asInt()) : asDouble(); }
+  const std::string& asString() const { return std::get<std::string>(v_); }
+  std::string& asString() { return std::get<std::string>(v_); }
+  const Array& asArray() const { return std::get<Array>(v_); }
+  Array& asArray() { return std::get<Array>(v_); }
+  const Object& asObject() const { return std::get<Object>(v_); }
+  Object& asObject() { return std::get<Object>(v_); }
+
+  // Object member lookup; the last of duplicate keys wins, as in most decoders.
+  const JsonValue* find(std::string_view key) const;
+  JsonValue* find(std::string_view key);
+  // Sets or appends a member (the value must be an object).
+  void set(std::string_view key, JsonValue value);
+
+  bool operator==(const JsonValue& o) const { return v_ == o.v_; }
+
+ private:
+  std::variant<std::monostate, bool, int64_t, double, std::string, Array, Object> v_;
+};
+
+struct JsonParseResult {
+  std::optional<JsonValue> value;
+  std::string error;  // the decoder's message when value is absent
+};
+
+// Parses a complete JSON text.
+JsonParseResult parseJson(std::string_view text);
+
+// Compact JSON text of any value, with the writer's exact number and escape rules.
+std::string toJsonText(const JsonValue& v);
+
+}  // namespace motors

@@ -1,0 +1,213 @@
+#include "core/prefs/file_preferences.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+
+#include "core/json/read_rules.h"
+
+namespace motors {
+
+namespace {
+
+constexpr const char* kSuffix = ".val";
+
+std::string encodeKey(const std::string& key) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : key) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                 c == '-' || (c == '.' && !out.empty());
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+int hexVal(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::optional<std::string> decodeKey(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] != '%') {
+      out.push_back(name[i]);
+      continue;
+    }
+    if (i + 2 >= name.size()) return std::nullopt;
+    int a = hexVal(name[i + 1]), b = hexVal(name[i + 2]);
+    if (a < 0 || b < 0) return std::nullopt;
+    out.push_back(static_cast<char>(a * 16 + b));
+    i += 2;
+  }
+  return out;
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool makeDirs(const std::string& path) {
+  std::string cur;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || (path[i] == '/' && i > 0)) {
+      cur = path.substr(0, i);
+      if (::mkdir(cur.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string defaultPrefsDir() {
+  if (const char* env = std::getenv("MOTORS_PREFS"); env && *env) return env;
+  std::string base;
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+    base = x;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.local/share";
+  } else {
+    base = "/tmp";
+  }
+  return base + "/TOLVEN/motors";
+}
+
+FilePreferences::FilePreferences(std::string dir) : dir_(std::move(dir)) {
+  while (dir_.size() > 1 && dir_.back() == '/') dir_.pop_back();
+}
+
+bool FilePreferences::open(std::string* error) {
+  if (!makeDirs(dir_) || ::access(dir_.c_str(), W_OK) != 0) {
+    if (error) *error = "cannot use the data folder " + dir_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string FilePreferences::pathForKey(const std::string& key) const {
+  return dir_ + "/" + encodeKey(key) + kSuffix;
+}
+
+std::optional<std::string> FilePreferences::readRaw(const std::string& key, char type) const {
+  int fd = ::open(pathForKey(key).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string data;
+  data.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  data.resize(got);
+  bool tagged = data.size() >= 2 && (data[0] == 'S' || data[0] == 'I') && data[1] == '\n';
+  if (tagged) {
+    if (data[0] != type) return std::nullopt;
+    data.erase(0, 2);
+    return data;
+  }
+  // A file without its tag was damaged or written by hand: hand it over as
+  // text, so the caller sees (and keeps) what is there instead of nothing.
+  if (type == 'S') return data;
+  return std::nullopt;
+}
+
+std::optional<std::string> FilePreferences::getString(const std::string& key) const { return readRaw(key, 'S'); }
+
+std::optional<int64_t> FilePreferences::getInt(const std::string& key) const {
+  auto raw = readRaw(key, 'I');
+  if (!raw) return std::nullopt;
+  return parseIntText(*raw);
+}
+
+bool FilePreferences::writeAtomic(const std::string& key, char type, const std::vector<std::string_view>& parts) {
+  const std::string target = pathForKey(key);
+  const std::string tmp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const char header[2] = {type, '\n'};
+  bool ok = writeAll(fd, std::string_view(header, 2));
+  for (auto p : parts)
+    if (ok) ok = writeAll(fd, p);
+  if (ok) ok = ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // The rename itself is durable only once the folder is flushed.
+  int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+bool FilePreferences::setString(const std::string& key, std::string_view value) {
+  return writeAtomic(key, 'S', {value});
+}
+
+bool FilePreferences::setStringParts(const std::string& key, const std::vector<std::string_view>& parts) {
+  return writeAtomic(key, 'S', parts);
+}
+
+bool FilePreferences::setInt(const std::string& key, int64_t value) {
+  std::string s = std::to_string(value);
+  return writeAtomic(key, 'I', {s});
+}
+
+bool FilePreferences::remove(const std::string& key) {
+  if (::unlink(pathForKey(key).c_str()) != 0 && errno != ENOENT) return false;
+  return true;
+}
+
+std::vector<std::string> FilePreferences::keys() const {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(dir_.c_str());
+  if (!d) return out;
+  const size_t sl = std::strlen(kSuffix);
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.size() <= sl || name.substr(name.size() - sl) != kSuffix) continue;
+    if (auto k = decodeKey(name.substr(0, name.size() - sl))) out.push_back(*k);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace motors

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "core/prefs/preferences.h"
+
+namespace motors {
+
+// Preferences kept as one file per key in a folder. Every write goes to a
+// fresh temporary file that is flushed to disk and then renamed over the old
+// one, so after a crash a key holds either its old or its new value. Several
+// processes (the app and motorsctl) may use the same folder.
+class FilePreferences : public Preferences {
+ public:
+  explicit FilePreferences(std::string dir);
+
+  // False when the folder could not be created or is not writable.
+  bool open(std::string* error = nullptr);
+  const std::string& dir() const { return dir_; }
+
+  std::optional<std::string> getString(const std::string& key) const override;
+  std::optional<int64_t> getInt(const std::string& key) const override;
+  bool setString(const std::string& key, std::string_view value) override;
+  bool setStringParts(const std::string& key, const std::vector<std::string_view>& parts) override;
+  bool setInt(const std::string& key, int64_t value) override;
+  bool remove(const std::string& key) override;
+  std::vector<std::string> keys() const override;
+
+  // The file that holds a key (for messages and the README's advice).
+  std::string pathForKey(const std::string& key) const;
+
+ private:
+  bool writeAtomic(const std::string& key, char type, const std::vector<std::string_view>& parts);
+  std::optional<std::string> readRaw(const std::string& key, char type) const;
+
+  std::string dir_;
+  std::atomic<unsigned> counter_{0};
+};
+
+// The per-user folder: MOTORS_PREFS when set, otherwise TOLVEN/motors under
+// the user's application-data folder.
+std::string defaultPrefsDir();
+
+}  // namespace motors

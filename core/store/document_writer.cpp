@@ -1,0 +1,76 @@
+#include "core/store/document_writer.h"
+
+#include "core/prefs/preferences.h"
+
+namespace motors {
+
+std::string DocumentSnapshot::join() const {
+  std::string out;
+  out.reserve(bytes);
+  for (const auto& p : pieces) out.append(*p);
+  return out;
+}
+
+DocumentWriter::DocumentWriter(std::shared_ptr<Preferences> prefs, std::string key)
+    : prefs_(std::move(prefs)), key_(std::move(key)), thread_([this] { run(); }) {}
+
+DocumentWriter::~DocumentWriter() {
+  {
+    std::lock_guard lock(mu_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+uint64_t DocumentWriter::submit(DocumentSnapshot snap) {
+  uint64_t seq;
+  {
+    std::lock_guard lock(mu_);
+    seq = ++submitted_;
+    pending_ = std::make_unique<DocumentSnapshot>(std::move(snap));
+    pendingSeq_ = seq;
+  }
+  cv_.notify_all();
+  return seq;
+}
+
+bool DocumentWriter::waitFor(uint64_t seq) {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return done_ >= seq; });
+  return lastOk_;
+}
+
+bool DocumentWriter::flush() {
+  std::unique_lock lock(mu_);
+  uint64_t target = submitted_;
+  cv_.wait(lock, [&] { return done_ >= target; });
+  return lastOk_;
+}
+
+void DocumentWriter::run() {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    cv_.wait(lock, [&] { return pending_ || stop_; });
+    if (!pending_) return;  // stopping with nothing left
+    std::unique_ptr<DocumentSnapshot> snap = std::move(pending_);
+    uint64_t seq = pendingSeq_;
+    lock.unlock();
+    bool ok = false;
+    try {
+      buffer_.clear();
+      buffer_.reserve(snap->bytes);
+      for (const auto& p : snap->pieces) buffer_.append(*p);
+      snap.reset();
+      ok = prefs_ && prefs_->setString(key_, buffer_);
+    } catch (...) {
+      ok = false;
+    }
+    lock.lock();
+    done_ = seq;
+    lastOk_ = ok;
+    cv_.notify_all();
+  }
+}
+
+}  // namespace motors

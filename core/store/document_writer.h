@@ -1,0 +1,62 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace motors {
+
+class Preferences;
+
+// The store document as a sequence of immutable pieces (list headers and
+// cached record texts). Taking one costs a pointer copy per record.
+struct DocumentSnapshot {
+  std::vector<std::shared_ptr<const std::string>> pieces;
+  size_t bytes = 0;
+  void add(std::shared_ptr<const std::string> p) {
+    bytes += p->size();
+    pieces.push_back(std::move(p));
+  }
+  std::string join() const;
+};
+
+// Makes store documents durable on a background thread. Only the newest
+// submitted snapshot is written: a snapshot superseded before its turn is
+// skipped, since the newer one carries all of its changes.
+class DocumentWriter {
+ public:
+  DocumentWriter(std::shared_ptr<Preferences> prefs, std::string key);
+  ~DocumentWriter();  // writes what is pending, then stops
+  DocumentWriter(const DocumentWriter&) = delete;
+  DocumentWriter& operator=(const DocumentWriter&) = delete;
+
+  // Queues a snapshot; returns its sequence number.
+  uint64_t submit(DocumentSnapshot snap);
+  // Waits until the snapshot seq (or a newer one) has been written; true when
+  // that write was confirmed.
+  bool waitFor(uint64_t seq);
+  // Waits for every submitted snapshot.
+  bool flush();
+
+ private:
+  void run();
+
+  std::shared_ptr<Preferences> prefs_;
+  std::string key_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::unique_ptr<DocumentSnapshot> pending_;
+  uint64_t pendingSeq_ = 0;
+  uint64_t submitted_ = 0;
+  uint64_t done_ = 0;
+  bool lastOk_ = true;
+  bool stop_ = false;
+  std::string buffer_;  // reused between writes
+  std::thread thread_;
+};
+
+}  // namespace motors

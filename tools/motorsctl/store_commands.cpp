@@ -1,0 +1,108 @@
+// Commands over the whole store: counts, backups, reset and clear.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "tools/motorsctl/cli.h"
+
+namespace motors::cli {
+namespace {
+
+int show(Context& c) {
+  const MotorStore& s = *c.store;
+  if (!s.problemText().empty()) std::printf("problem: %s\n", s.problemText().c_str());
+  std::printf("vehicles: %zu\nsales: %zu\nparts: %zu\npartMoves: %zu\njobs: %zu\njobParts: %zu\n"
+              "appointments: %zu\nexpenses: %zu\nvendors: %zu\npurchaseOrders: %zu\npoLines: %zu\n"
+              "enquiries: %zu\npayments: %zu\ncares: %zu\nreminders: %zu\n",
+              s.vehicles().size(), s.sales().size(), s.parts().size(), s.partMoves().size(), s.jobs().size(),
+              s.jobParts().size(), s.appointments().size(), s.expenses().size(), s.vendors().size(),
+              s.purchaseOrders().size(), s.poLines().size(), s.enquiries().size(), s.payments().size(),
+              s.cares().size(), s.reminders().size());
+  std::printf("shopName: %s\nshopTagline: %s\nshopPhone: %s\nshopAddress: %s\nshopLogo: %s\n", s.shopName().c_str(),
+              s.shopTagline().c_str(), s.shopPhone().c_str(), s.shopAddress().c_str(),
+              s.shopLogo().empty() ? "(none)" : ("set, " + std::to_string(s.shopLogo().size()) + " characters").c_str());
+  return 0;
+}
+
+int exportBackup(Context& c) {
+  if (c.args.size() > 1) return fail("usage: export-backup [FILE]");
+  std::string text = c.store->exportBackup();
+  if (c.args.empty()) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    return std::fflush(stdout) == 0 ? 0 : fail("could not write the backup to standard output");
+  }
+  // Written beside the target and renamed, so a failed export never leaves half a file.
+  const std::string& path = c.args[0];
+  const std::string tmp = path + ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return fail("could not save the backup: cannot write " + path);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) {
+      std::remove(tmp.c_str());
+      return fail("could not save the backup: writing " + path + " failed");
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return fail("could not save the backup: cannot write " + path);
+  }
+  std::fprintf(stderr, "Backup saved: %s\n", path.c_str());
+  return 0;
+}
+
+int restoreBackup(Context& c) {
+  if (c.args.size() != 1) return fail("usage: restore-backup FILE");
+  std::ifstream in(c.args[0], std::ios::binary);
+  if (!in) return fail("could not open the file: " + c.args[0]);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  if (!c.yes && !confirm("This replaces ALL data with the backup " + c.args[0] + ". Continue?")) {
+    std::fprintf(stderr, "Nothing changed.\n");
+    return 1;
+  }
+  RestoreResult r = c.store->restoreBackup(ss.str());
+  switch (r.kind) {
+    case RestoreResult::Kind::Ok:
+      std::fprintf(stderr, "Backup restored.\n");
+      return 0;
+    case RestoreResult::Kind::FormatError:
+      return fail("this is not a valid backup file for this app (" + r.message + "); nothing changed");
+    case RestoreResult::Kind::StorageError:
+      return fail("the backup could not be saved (storage full); the stored data was not replaced");
+  }
+  return 1;
+}
+
+int resetDemo(Context& c) {
+  if (!c.args.empty()) return fail("usage: reset-demo");
+  c.store->resetAll();
+  std::fprintf(stderr, "Demo data restored.\n");
+  return 0;
+}
+
+int clearAll(Context& c) {
+  if (!c.args.empty()) return fail("usage: clear");
+  if (!c.yes && !confirm("This deletes ALL records and the shop profile. Continue?")) {
+    std::fprintf(stderr, "Nothing changed.\n");
+    return 1;
+  }
+  c.store->clearAll();
+  std::fprintf(stderr, "All data cleared.\n");
+  return 0;
+}
+
+const bool registered = registerCommand({"show", "show                  counts of every list and the profile", show}) &&
+                        registerCommand({"export-backup", "export-backup [FILE]  write a backup (stdout without FILE)",
+                                         exportBackup}) &&
+                        registerCommand({"restore-backup", "restore-backup FILE   replace all data (asks unless --yes)",
+                                         restoreBackup}) &&
+                        registerCommand({"reset-demo", "reset-demo            replace all data with the demo shop",
+                                         resetDemo}) &&
+                        registerCommand({"clear", "clear                 delete all data (asks unless --yes)", clearAll});
+
+}  // namespace
+}  // namespace motors::cli
