@@ -123,10 +123,22 @@ class MotorStore {
   // ---- custody ----
 
   // ---- workshop ----
+  // Adds a job card (next id, "JOB-" number when it has none); returns it as added.
+  Job addJob(Job job);
+  // Adds a stock part (next id); returns it as added.
+  Part addPart(Part part);
+  // Records a stock movement of a part and changes its stock (never below 0).
+  void movePart(int64_t partId, const std::string& mtype, double qty, double rate,
+                std::optional<std::string> party = std::nullopt, std::optional<std::string> note = std::nullopt);
 
   // ---- buying ----
 
   // ---- care ----
+  // Creates or updates the buyer's customer vehicle; does not commit. Absent
+  // when nothing is followed (no buyer name or contact).
+  std::optional<CareVehicle> careFromSale(const Vehicle& vehicle, const Sale& sale);
+  // Creates or updates the customer vehicle of a delivered job; does not commit.
+  std::optional<CareVehicle> careFromJob(const Job& job);
 
   // ---- front desk ----
 
