@@ -46,7 +46,10 @@ class MotorStore {
   // Loads the document, or seeds and saves the demo data when none is stored.
   void init(std::shared_ptr<Preferences> prefs);
   // init in two halves: read and decode (any thread), then take over (store thread).
-  static std::shared_ptr<LoadedDocument> readDocument(const std::shared_ptr<Preferences>& prefs);
+  // encodeAll also encodes every record's JSON text, so that the first
+  // change after start does not pay for it on the store's thread.
+  static std::shared_ptr<LoadedDocument> readDocument(const std::shared_ptr<Preferences>& prefs,
+                                                      bool encodeAll = false);
   void finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<LoadedDocument> doc);
   bool loaded() const { return loaded_; }
   // Set when the stored document could not be read at start; the text was
@@ -118,9 +121,52 @@ class MotorStore {
   static std::string backupFileName(const LocalDateTime& at);
 
   // ---- vehicles and sales ----
-  // (operations of the vehicle area are declared here)
+  // Adds a new vehicle under the next id; returns it as added.
+  Vehicle addVehicle(Vehicle vehicle);
+  // Replaces the stored vehicle that has the copy's id with the copy; false
+  // (nothing saved) when there is none.
+  bool saveVehicle(const Vehicle& changed);
+  // Removes the vehicle with every sale, payment and enquiry under its id;
+  // care records, appointments, harvested parts and movements stay. False
+  // when there was no such vehicle.
+  bool deleteVehicle(int64_t vehicleId);
+  // Records the sale, marks the vehicle sold, takes the first payment when
+  // it is above 0 and follows the buyer's vehicle. Absent, with nothing
+  // changed, when the vehicle is unknown or already sold, returned or
+  // dismantled.
+  std::optional<Sale> sellVehicle(int64_t vehicleId, Sale sale, double initialPayment);
+  // The vehicle's first sale in list order.
+  const Sale* saleForVehicle(int64_t vehicleId) const;
+  // The vehicle's payments, oldest first; an undated one counts as 1 Jan 2000.
+  std::vector<Payment> paymentsFor(int64_t vehicleId) const;
+  double paidFor(int64_t vehicleId) const;
+  // Adds a payment under the next id; returns it as added.
+  Payment addPayment(Payment payment);
+  // False when there is no payment with that id.
+  bool deletePayment(int64_t paymentId);
+  // Appends a photo (Base64 of the image file) with a fresh uid.
+  bool addVehiclePhoto(int64_t vehicleId, std::string base64);
+  // Removes the photo at the index together with its uid; false when the
+  // index is outside the list (the uids are still brought in line and saved).
+  bool removeVehiclePhoto(int64_t vehicleId, int64_t index);
 
   // ---- custody ----
+  // Fills an empty papers checklist from the template of the vehicle's mode;
+  // false when it already has one.
+  bool seedPapers(int64_t vehicleId);
+  // Sets one checklist entry to "pending", "in_progress" or "done"; false
+  // (nothing changed) for another status or an index outside the list.
+  bool setPaperStatus(int64_t vehicleId, int64_t index, const std::string& status);
+  // Hands a consignment vehicle in stock back to its owner; a non-blank note
+  // is added to the vehicle's notes. False (nothing changed) otherwise.
+  bool returnVehicle(int64_t vehicleId, const std::string& note);
+  // Takes a bought vehicle in stock apart for parts; false (nothing saved) otherwise.
+  bool dismantle(int64_t vehicleId);
+  // Adds a used part taken from the vehicle and receives the quantity into
+  // stock (1 when the quantity is not above 0). Absent when the vehicle is
+  // unknown or the name is blank.
+  std::optional<Part> harvestPart(int64_t vehicleId, const std::string& name, const std::string& partNo,
+                                  double cost, double qty, double sellPrice);
 
   // ---- workshop ----
   // Adds a job card (next id, "JOB-" number when it has none); returns it as added.
@@ -130,8 +176,58 @@ class MotorStore {
   // Records a stock movement of a part and changes its stock (never below 0).
   void movePart(int64_t partId, const std::string& mtype, double qty, double rate,
                 std::optional<std::string> party = std::nullopt, std::optional<std::string> note = std::nullopt);
+  // Edits made on a copy: the stored job or part with the same id takes the
+  // copy's fields (its uid stays). False when there is none.
+  bool saveJob(const Job& job);
+  bool savePart(const Part& part);
+  // Any status; "delivered" delivers the job.
+  bool setJobStatus(int64_t jobId, const std::string& status);
+  // Adds to the job's running paid total; a "ready" job is delivered with it.
+  bool recordJobPayment(int64_t jobId, double amount);
+  // Marks the job delivered, keeps the first delivery time, follows the
+  // vehicle in customer care.
+  bool deliverJob(int64_t jobId);
+  // Removes the job and its lines; issued stock is not given back.
+  bool deleteJob(int64_t jobId);
+  // The job's lines in the order added.
+  std::vector<JobPart> partsForJob(int64_t jobId) const;
+  double jobTotal(const Job& job) const;
+  double jobProfit(const Job& job) const;
+  // Adds a line to a job; with a stock part, issues the line's qty from it.
+  JobPart addJobPart(JobPart line, std::optional<int64_t> stockPartId = std::nullopt);
+  bool deleteJobPart(int64_t lineId);
+  // Removes the part only; records naming it keep its id.
+  bool deletePart(int64_t partId);
+  // Closes a showroom part order and sells its quantity, once; false (nothing
+  // changed) when its part is gone or it was closed already.
+  bool sellPartOrder(int64_t enquiryId);
 
   // ---- buying ----
+  // Adds an order ("PO-" number and date when missing); returns it as added.
+  PurchaseOrder addPO(PurchaseOrder po);
+  // Edit made on a copy (status changes from the order card).
+  bool savePO(const PurchaseOrder& po);
+  POLine addPOLine(POLine line);
+  bool deletePOLine(int64_t lineId);
+  // Removes the order and its lines; received stock stays.
+  bool deletePO(int64_t poId);
+  std::vector<POLine> linesForPO(int64_t poId) const;
+  double poTotal(const PurchaseOrder& po) const;
+  // The vendor's name; empty when there is no such vendor.
+  std::string vendorName(std::optional<int64_t> vendorId) const;
+  // Adds every line with a live part to its stock and marks the order
+  // received. False (nothing changed) for a received or cancelled order.
+  bool receivePO(int64_t poId);
+  // Drafts one order per vendor of the low parts; returns how many.
+  int generateAutoPO();
+  Vendor addVendor(Vendor vendor);
+  bool saveVendor(const Vendor& vendor);
+  // Removes the vendor and clears it as preferred vendor of its parts.
+  bool deleteVendor(int64_t vendorId);
+  // Parts naming this vendor as preferred vendor.
+  size_t partsForVendor(int64_t vendorId) const;
+  Expense addExpense(Expense expense);
+  bool deleteExpense(int64_t expenseId);
 
   // ---- care ----
   // Creates or updates the buyer's customer vehicle; does not commit. Absent
@@ -139,8 +235,32 @@ class MotorStore {
   std::optional<CareVehicle> careFromSale(const Vehicle& vehicle, const Sale& sale);
   // Creates or updates the customer vehicle of a delivered job; does not commit.
   std::optional<CareVehicle> careFromJob(const Job& job);
+  // Adds a customer vehicle (next id, uid ""); returns it as added.
+  CareVehicle addCare(CareVehicle c);
+  // Saves an edited customer vehicle over the one with the same id (its id
+  // and uid are kept); false when there is none.
+  bool updateCare(const CareVehicle& c);
+  // Removes the customer vehicle and every reminder sent for it.
+  void deleteCare(int64_t careId);
+  // Marks the customer vehicle serviced today, at km when given; false when
+  // it is not in the list.
+  bool careServiced(const CareVehicle& c, std::optional<int64_t> km = std::nullopt);
+  // Records a reminder sent today for one due date; returns it as added.
+  Reminder logReminder(const CareVehicle& c, const std::string& what, const LocalDateTime& due,
+                       const std::string& channel);
 
   // ---- front desk ----
+  Appointment addAppointment(Appointment a);
+  void deleteAppointment(int64_t appointmentId);
+  // Sets one of "requested", "confirmed", "done", "cancelled"; false (nothing
+  // saved) for any other value or an unknown appointment.
+  bool setAppointmentStatus(int64_t appointmentId, const std::string& status);
+  // Opens a job card for the appointment and marks it done; absent when the
+  // appointment is not in the list.
+  std::optional<Job> appointmentToJob(const Appointment& a);
+  // Sets one of "new", "contacted", "booked", "closed"; false (nothing saved)
+  // for any other value or an unknown enquiry.
+  bool setEnquiryStatus(const Enquiry& e, const std::string& status);
 
  private:
   friend struct StoreTestAccess;
@@ -159,7 +279,7 @@ class MotorStore {
   // Marks a vehicle changed; photosChanged also drops its encoded photos.
   Vehicle& editVehicle(size_t i, bool photosChanged = false);
 
-  RecordList<Vehicle> vehicles_;
+  RecordList<Vehicle> vehicles_{1};  // photos make vehicles large: one per chunk
   RecordList<Sale> sales_;
   RecordList<Part> parts_;
   RecordList<PartMove> partMoves_;

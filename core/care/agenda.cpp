@@ -1,0 +1,108 @@
+#include "core/care/agenda.h"
+
+#include <map>
+
+#include "core/care/text_util.h"
+#include "core/store/motor_store.h"
+
+namespace motors {
+
+namespace {
+
+// "showroom_visit" -> "Showroom visit".
+std::string calendarKindLabel(const std::string& kind) {
+  std::string out = kind;
+  for (char& ch : out)
+    if (ch == '_') ch = ' ';
+  return capFirst(out);
+}
+
+}  // namespace
+
+std::string AgendaEntry::text(const Translator& t) const {
+  auto tr = [&t](const std::string& s) { return t ? t(s) : s; };
+  std::string out;
+  if (overdue) out = tr("Overdue") + ": ";
+  out += tr(label);
+  out += " · ";
+  out += detail;
+  if (slot) {
+    out += " · ";
+    out += tr(*slot);
+  }
+  return out;
+}
+
+std::vector<AgendaDay> agenda(const std::vector<Appointment>& appointments, const std::vector<CareVehicle>& cares,
+                              const std::vector<Reminder>& reminders, const std::vector<Vehicle>& vehicles,
+                              const LocalDateTime& now) {
+  const LocalDateTime today = now.startOfDay();
+  const int64_t todayNo = today.dayNumber();
+  const int64_t endNo = todayNo + 30;
+  std::map<int64_t, std::vector<AgendaEntry>> days;
+
+  auto add = [&](const OptDate& d, AgendaEntry e) {
+    if (!d) return;
+    int64_t day = d->dayNumber();
+    if (day > endNo) return;
+    if (day < todayNo) {
+      e.overdue = true;
+      day = todayNo;
+    }
+    days[day].push_back(std::move(e));
+  };
+
+  for (const Appointment& a : appointments) {
+    if (a.status != "requested" && a.status != "confirmed") continue;
+    AgendaEntry e;
+    e.source = AgendaEntry::Source::Appointment;
+    e.icon = AgendaEntry::Icon::Calendar;
+    e.colour = AgendaEntry::Colour::Blue;
+    e.recordId = a.id;
+    e.label = calendarKindLabel(a.kind);
+    e.detail = a.name.value_or("");
+    e.slot = a.slot;
+    add(a.prefDate, std::move(e));
+  }
+
+  for (const DueItem& item : dueItems(cares, reminders, now, kAgendaOverdueDays)) {
+    AgendaEntry e;
+    e.source = AgendaEntry::Source::Care;
+    e.icon = AgendaEntry::Icon::Shield;
+    e.colour = item.days < 0 ? AgendaEntry::Colour::Red : AgendaEntry::Colour::Amber;
+    e.recordId = item.care.id;
+    e.label = careWhatLabel(item.what);
+    e.detail = item.care.customerName.value_or("") + " " + item.care.regNo.value_or("");
+    add(item.due, std::move(e));
+  }
+
+  for (const Vehicle& v : vehicles) {
+    if (!v.isConsignment() || !v.inStock()) continue;
+    AgendaEntry e;
+    e.source = AgendaEntry::Source::Return;
+    e.icon = AgendaEntry::Icon::Return;
+    e.colour = AgendaEntry::Colour::Gold;
+    e.recordId = v.id;
+    e.label = "Return to owner by";
+    e.detail = v.title();
+    add(v.custodyUntil, std::move(e));
+  }
+
+  std::vector<AgendaDay> out;
+  out.reserve(days.size());
+  for (auto& [day, entries] : days) {
+    AgendaDay d;
+    d.date = LocalDateTime::fromMicros(day * LocalDateTime::kMicrosPerDay);
+    d.today = day == todayNo;
+    d.entries = std::move(entries);
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::vector<AgendaDay> agenda(const MotorStore& store, const LocalDateTime& now) {
+  return agenda(store.appointments().items(), store.cares().items(), store.reminders().items(),
+                store.vehicles().items(), now);
+}
+
+}  // namespace motors
