@@ -56,8 +56,14 @@ JsonValue convert(simdjson::dom::element e) {
 
 }  // namespace
 
+simdjson::dom::parser& threadParser() {
+  thread_local simdjson::dom::parser parser;
+  return parser;
+}
+
 JsonParseResult parseJson(std::string_view text) {
-  // One parser per thread keeps its buffers between documents.
+  // One parser per thread keeps its buffers between documents (apart from
+  // the document reader's, whose parse stays alive while it is read).
   thread_local simdjson::dom::parser parser;
   simdjson::dom::element root;
   auto err = parser.parse(text.data(), text.size(), true).get(root);
@@ -69,6 +75,133 @@ JsonParseResult parseJson(std::string_view text) {
   JsonParseResult r;
   r.value = convert(root);
   return r;
+}
+
+}  // namespace motors
+
+namespace motors {
+
+namespace {
+
+// Loads e into t, reusing t's strings and vectors where the shapes agree.
+void assignInPlace(JsonValue& t, simdjson::dom::element e) {
+  using T = simdjson::dom::element_type;
+  switch (e.type()) {
+    case T::OBJECT: {
+      if (!t.isObject()) t = JsonValue(JsonValue::Object{});
+      auto& o = t.asObject();
+      size_t n = 0;
+      for (simdjson::dom::key_value_pair kv : simdjson::dom::object(e.get_object().value_unsafe())) {
+        if (n < o.size()) {
+          if (o[n].first != kv.key) o[n].first.assign(kv.key);
+        } else {
+          o.emplace_back(std::string(kv.key), JsonValue());
+        }
+        assignInPlace(o[n].second, kv.value);
+        ++n;
+      }
+      o.resize(n);
+      return;
+    }
+    case T::ARRAY: {
+      if (!t.isArray()) t = JsonValue(JsonValue::Array{});
+      auto& a = t.asArray();
+      size_t n = 0;
+      for (simdjson::dom::element x : simdjson::dom::array(e.get_array().value_unsafe())) {
+        if (n >= a.size()) a.emplace_back();
+        assignInPlace(a[n], x);
+        ++n;
+      }
+      a.resize(n);
+      return;
+    }
+    case T::STRING: {
+      std::string_view s = e.get_string().value_unsafe();
+      if (t.isString()) t.asString().assign(s);
+      else t = JsonValue(std::string(s));
+      return;
+    }
+    default:
+      t = convert(e);
+  }
+}
+
+}  // namespace
+
+struct JsonDocumentReader::Impl {
+  // Parsers keep large buffers; reusing one per thread saves fresh memory,
+  // which is slow to touch the first time.
+  simdjson::dom::parser& parser = threadParser();
+  simdjson::dom::element root;
+  bool parsed = false;
+
+  bool find(std::string_view key, simdjson::dom::element& out) const {
+    if (!parsed || root.type() != simdjson::dom::element_type::OBJECT) return false;
+    bool found = false;
+    for (simdjson::dom::key_value_pair kv : simdjson::dom::object(root.get_object().value_unsafe())) {
+      if (kv.key == key) {
+        out = kv.value;
+        found = true;
+      }
+    }
+    return found;
+  }
+};
+
+JsonDocumentReader::JsonDocumentReader() : impl_(std::make_unique<Impl>()) {}
+JsonDocumentReader::~JsonDocumentReader() = default;
+
+bool JsonDocumentReader::parse(std::string_view text, std::string* error) {
+  impl_->parsed = false;
+  auto err = impl_->parser.parse(text.data(), text.size(), true).get(impl_->root);
+  if (err) {
+    if (error) *error = std::string("FormatException: ") + simdjson::error_message(err);
+    return false;
+  }
+  impl_->parsed = true;
+  return true;
+}
+
+bool JsonDocumentReader::rootIsObject() const {
+  return impl_->parsed && impl_->root.type() == simdjson::dom::element_type::OBJECT;
+}
+
+bool JsonDocumentReader::hasMember(std::string_view key) const {
+  simdjson::dom::element e;
+  return impl_->find(key, e);
+}
+
+bool JsonDocumentReader::memberIsNull(std::string_view key) const {
+  simdjson::dom::element e;
+  return impl_->find(key, e) && e.type() == simdjson::dom::element_type::NULL_VALUE;
+}
+
+bool JsonDocumentReader::memberIsArray(std::string_view key) const {
+  simdjson::dom::element e;
+  return impl_->find(key, e) && e.type() == simdjson::dom::element_type::ARRAY;
+}
+
+size_t JsonDocumentReader::arraySize(std::string_view key) const {
+  simdjson::dom::element e;
+  if (!impl_->find(key, e) || e.type() != simdjson::dom::element_type::ARRAY) return 0;
+  return simdjson::dom::array(e.get_array().value_unsafe()).size();
+}
+
+bool JsonDocumentReader::forEachElement(std::string_view key, const std::function<bool(const JsonValue&)>& fn) const {
+  simdjson::dom::element e;
+  if (!impl_->find(key, e) || e.type() != simdjson::dom::element_type::ARRAY) return false;
+  JsonValue reused;
+  for (simdjson::dom::element x : simdjson::dom::array(e.get_array().value_unsafe())) {
+    assignInPlace(reused, x);
+    if (!fn(reused)) return false;
+  }
+  return true;
+}
+
+std::optional<JsonValue> JsonDocumentReader::member(std::string_view key) const {
+  simdjson::dom::element e;
+  if (!impl_->find(key, e)) return std::nullopt;
+  return convert(e);
 }
 
 }  // namespace motors

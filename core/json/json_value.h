@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,5 +77,37 @@ JsonParseResult parseJson(std::string_view text);
 
 // Compact JSON text of any value, with the writer's exact number and escape rules.
 std::string toJsonText(const JsonValue& v);
+
+}  // namespace motors
+
+namespace motors {
+
+// Reads a large document member by member: the text is parsed once, and the
+// elements of a top-level array are handed out one at a time in a reused
+// JsonValue, so a load does not build the whole document as values first.
+class JsonDocumentReader {
+ public:
+  JsonDocumentReader();
+  ~JsonDocumentReader();
+  JsonDocumentReader(const JsonDocumentReader&) = delete;
+  JsonDocumentReader& operator=(const JsonDocumentReader&) = delete;
+
+  // False with the decoder's message when the text is not JSON.
+  bool parse(std::string_view text, std::string* error);
+  bool rootIsObject() const;
+  // The top-level member with this key (the last one when repeated).
+  bool hasMember(std::string_view key) const;
+  bool memberIsNull(std::string_view key) const;
+  bool memberIsArray(std::string_view key) const;
+  size_t arraySize(std::string_view key) const;
+  // Calls fn with each element of the array member in order; stops when fn returns false.
+  bool forEachElement(std::string_view key, const std::function<bool(const JsonValue&)>& fn) const;
+  // The whole member as a value (for small members).
+  std::optional<JsonValue> member(std::string_view key) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace motors

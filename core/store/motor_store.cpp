@@ -73,6 +73,9 @@ struct LoadedDocument {
   std::vector<CareVehicle> cares;
   std::vector<Reminder> reminders;
   std::string profile[5];
+  std::vector<std::shared_ptr<const std::string>> photoTexts;  // per vehicle, null when not encoded
+  // Encoded record texts per list (in list order), empty when not encoded.
+  std::vector<std::shared_ptr<const std::string>> texts[15];
 
   bool hadText = false;     // a non-empty document was stored
   bool readable = true;     // and it could be read
@@ -82,6 +85,14 @@ struct LoadedDocument {
 };
 
 namespace {
+
+bool isObjectDoc(const JsonValue& v) { return v.isObject(); }
+bool isObjectDoc(const JsonDocumentReader& r) { return r.rootIsObject(); }
+std::optional<JsonValue> memberOf(const JsonValue& v, const char* key) {
+  const JsonValue* m = v.find(key);
+  return m ? std::optional<JsonValue>(*m) : std::nullopt;
+}
+std::optional<JsonValue> memberOf(const JsonDocumentReader& r, const char* key) { return r.member(key); }
 
 template <class T>
 bool decodeList(const JsonValue& doc, const char* key, std::vector<T>& out, std::string* error) {
@@ -110,8 +121,35 @@ bool decodeList(const JsonValue& doc, const char* key, std::vector<T>& out, std:
   return true;
 }
 
-bool decodeDocument(const JsonValue& doc, LoadedDocument& out, std::string* error) {
-  if (!doc.isObject()) {
+template <class T>
+bool decodeList(const JsonDocumentReader& doc, const char* key, std::vector<T>& out, std::string* error) {
+  out.clear();
+  if (!doc.hasMember(key) || doc.memberIsNull(key)) return true;
+  if (!doc.memberIsArray(key)) {
+    if (error) *error = std::string("\"") + key + "\" is not a list";
+    return false;
+  }
+  out.reserve(doc.arraySize(key));
+  size_t index = 0;
+  return doc.forEachElement(key, [&](const JsonValue& e) {
+    std::optional<T> r;
+    if (e.isObject()) r = T::fromJson(e);
+    if (!r) {
+      if (error)
+        *error = std::string("\"") + key + "\" item " + std::to_string(index) +
+                 (e.isObject() ? " cannot be read" : " is not an object");
+      return false;
+    }
+    out.push_back(std::move(*r));
+    ++index;
+    return true;
+  });
+}
+
+// Works for a whole document value and for the streaming reader alike.
+template <class Doc>
+bool decodeDocument(const Doc& doc, LoadedDocument& out, std::string* error) {
+  if (!isObjectDoc(doc)) {
     if (error) *error = "the document is not a JSON object";
     return false;
   }
@@ -127,7 +165,8 @@ bool decodeDocument(const JsonValue& doc, LoadedDocument& out, std::string* erro
             decodeList(doc, kListKeys[14], out.reminders, error);
   if (!ok) return false;
   static const char* kProfileKeys[] = {"shopName", "shopTagline", "shopPhone", "shopAddress", "shopLogo"};
-  const JsonValue* profile = doc.find("profile");
+  std::optional<JsonValue> profileValue = memberOf(doc, "profile");
+  const JsonValue* profile = profileValue ? &*profileValue : nullptr;
   if (profile != nullptr && !profile->isNull() && !profile->isObject()) {
     if (error) *error = "\"profile\" is not an object";
     return false;
@@ -161,15 +200,58 @@ std::string MotorStore::newUid() {
   return out;
 }
 
-std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<Preferences>& prefs) {
+namespace {
+
+template <class T>
+void encodeAllTexts(const std::vector<T>& items, std::vector<std::shared_ptr<const std::string>>& out) {
+  out.clear();
+  out.reserve(items.size());
+  for (const auto& r : items) out.push_back(encode(r));
+}
+
+}  // namespace
+
+std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<Preferences>& prefs,
+                                                         bool encodeAll) {
   auto doc = std::make_shared<LoadedDocument>();
   std::optional<std::string> text = prefs ? prefs->getString(kStoreKey) : std::nullopt;
   if (!text || text->empty()) return doc;
   doc->hadText = true;
-  JsonParseResult parsed = parseJson(*text);
   std::string error;
-  if (parsed.value && decodeDocument(*parsed.value, *doc, &error)) return doc;
-  if (!parsed.value) error = parsed.error;
+  {
+    JsonDocumentReader reader;
+    if (reader.parse(*text, &error) && decodeDocument(reader, *doc, &error)) {
+      // Photos are the bulk of a large shop's document: encode them here,
+      // off the UI thread, so the first change after start does not.
+      doc->photoTexts.reserve(doc->vehicles.size());
+      for (const auto& v : doc->vehicles)
+        doc->photoTexts.push_back(v.photos.empty() ? nullptr : std::make_shared<const std::string>(v.photosJson()));
+      if (encodeAll) {
+        doc->texts[0].reserve(doc->vehicles.size());
+        for (size_t i = 0; i < doc->vehicles.size(); ++i) {
+          auto t = std::make_shared<std::string>();
+          JsonWriter w(*t);
+          doc->vehicles[i].writeJson(w, doc->photoTexts[i].get());
+          doc->texts[0].push_back(std::move(t));
+        }
+        encodeAllTexts(doc->sales, doc->texts[1]);
+        encodeAllTexts(doc->parts, doc->texts[2]);
+        encodeAllTexts(doc->partMoves, doc->texts[3]);
+        encodeAllTexts(doc->jobs, doc->texts[4]);
+        encodeAllTexts(doc->jobParts, doc->texts[5]);
+        encodeAllTexts(doc->appointments, doc->texts[6]);
+        encodeAllTexts(doc->expenses, doc->texts[7]);
+        encodeAllTexts(doc->vendors, doc->texts[8]);
+        encodeAllTexts(doc->purchaseOrders, doc->texts[9]);
+        encodeAllTexts(doc->poLines, doc->texts[10]);
+        encodeAllTexts(doc->enquiries, doc->texts[11]);
+        encodeAllTexts(doc->payments, doc->texts[12]);
+        encodeAllTexts(doc->cares, doc->texts[13]);
+        encodeAllTexts(doc->reminders, doc->texts[14]);
+      }
+      return doc;
+    }
+  }
 
   // Never destroy what cannot be read: keep the text aside, start empty.
   *doc = LoadedDocument();
@@ -203,21 +285,23 @@ void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<
     problemKey_ = doc->problemKey;
     if (!doc->keptAside) writer_.reset();  // saving would overwrite the only copy
   } else {
-    vehicles_.replaceAll(std::move(doc->vehicles));
-    sales_.replaceAll(std::move(doc->sales));
-    parts_.replaceAll(std::move(doc->parts));
-    partMoves_.replaceAll(std::move(doc->partMoves));
-    jobs_.replaceAll(std::move(doc->jobs));
-    jobParts_.replaceAll(std::move(doc->jobParts));
-    appointments_.replaceAll(std::move(doc->appointments));
-    expenses_.replaceAll(std::move(doc->expenses));
-    vendors_.replaceAll(std::move(doc->vendors));
-    purchaseOrders_.replaceAll(std::move(doc->purchaseOrders));
-    poLines_.replaceAll(std::move(doc->poLines));
-    enquiries_.replaceAll(std::move(doc->enquiries));
-    payments_.replaceAll(std::move(doc->payments));
-    cares_.replaceAll(std::move(doc->cares));
-    reminders_.replaceAll(std::move(doc->reminders));
+    vehicles_.replaceAll(std::move(doc->vehicles), std::move(doc->texts[0]));
+    for (size_t i = 0; i < doc->photoTexts.size() && i < vehicles_.size(); ++i)
+      vehicles_.bulk_[i] = std::move(doc->photoTexts[i]);
+    sales_.replaceAll(std::move(doc->sales), std::move(doc->texts[1]));
+    parts_.replaceAll(std::move(doc->parts), std::move(doc->texts[2]));
+    partMoves_.replaceAll(std::move(doc->partMoves), std::move(doc->texts[3]));
+    jobs_.replaceAll(std::move(doc->jobs), std::move(doc->texts[4]));
+    jobParts_.replaceAll(std::move(doc->jobParts), std::move(doc->texts[5]));
+    appointments_.replaceAll(std::move(doc->appointments), std::move(doc->texts[6]));
+    expenses_.replaceAll(std::move(doc->expenses), std::move(doc->texts[7]));
+    vendors_.replaceAll(std::move(doc->vendors), std::move(doc->texts[8]));
+    purchaseOrders_.replaceAll(std::move(doc->purchaseOrders), std::move(doc->texts[9]));
+    poLines_.replaceAll(std::move(doc->poLines), std::move(doc->texts[10]));
+    enquiries_.replaceAll(std::move(doc->enquiries), std::move(doc->texts[11]));
+    payments_.replaceAll(std::move(doc->payments), std::move(doc->texts[12]));
+    cares_.replaceAll(std::move(doc->cares), std::move(doc->texts[13]));
+    reminders_.replaceAll(std::move(doc->reminders), std::move(doc->texts[14]));
     shopName_ = std::move(doc->profile[0]);
     shopTagline_ = std::move(doc->profile[1]);
     shopPhone_ = std::move(doc->profile[2]);
@@ -302,17 +386,6 @@ namespace {
 
 std::shared_ptr<const std::string> piece(std::string s) { return std::make_shared<const std::string>(std::move(s)); }
 
-template <class T>
-void addList(DocumentSnapshot& snap, RecordList<T>& list, const std::shared_ptr<const std::string>& open,
-             const std::shared_ptr<const std::string>& comma, std::vector<std::shared_ptr<const std::string>>& texts) {
-  snap.add(open);
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (!texts[i]) texts[i] = encode(list[i]);
-    if (i) snap.add(comma);
-    snap.add(texts[i]);
-  }
-}
-
 }  // namespace
 
 DocumentSnapshot MotorStore::snapshot() {
@@ -324,56 +397,46 @@ DocumentSnapshot MotorStore::snapshot() {
       piece(",\"vendors\":["),    piece(",\"purchaseOrders\":["), piece(",\"poLines\":["), piece(",\"enquiries\":["),
       piece(",\"payments\":["),   piece(",\"cares\":["),    piece(",\"reminders\":[")};
   DocumentSnapshot snap;
-  size_t n = 32;
-  n += 2 * (vehicles_.size() + sales_.size() + parts_.size() + partMoves_.size() + jobs_.size() + jobParts_.size() +
-            appointments_.size() + expenses_.size() + vendors_.size() + purchaseOrders_.size() + poLines_.size() +
-            enquiries_.size() + payments_.size() + cares_.size() + reminders_.size());
-  snap.pieces.reserve(n);
-
+  snap.pieces.reserve(1024);
+  std::vector<std::shared_ptr<const std::string>> chunks;
+  auto addList = [&](size_t index, auto& list, auto encodeOne) {
+    snap.add(opens[index]);
+    chunks.clear();
+    size_t bytes = 0;
+    list.collectChunks(chunks, bytes, encodeOne);
+    for (size_t k = 0; k < chunks.size(); ++k) {
+      if (k) snap.add(comma);
+      snap.add(chunks[k]);
+    }
+    snap.add(close);
+  };
+  auto plain = [](auto& list) {
+    return [&list](size_t i) { return encode(list[i]); };
+  };
   // Vehicles keep their encoded photos apart, so an edit of other fields
   // never re-encodes the images.
-  snap.add(opens[0]);
-  for (size_t i = 0; i < vehicles_.size(); ++i) {
-    if (!vehicles_.texts_[i]) {
-      if (!vehicles_.bulk_[i]) vehicles_.bulk_[i] = piece(vehicles_[i].photosJson());
-      auto s = std::make_shared<std::string>();
-      s->reserve(1024 + vehicles_.bulk_[i]->size());
-      JsonWriter w(*s);
-      vehicles_[i].writeJson(w, vehicles_.bulk_[i].get());
-      vehicles_.texts_[i] = std::move(s);
-    }
-    if (i) snap.add(comma);
-    snap.add(vehicles_.texts_[i]);
-  }
-  snap.add(close);
-  addList(snap, sales_, opens[1], comma, sales_.texts_);
-  snap.add(close);
-  addList(snap, parts_, opens[2], comma, parts_.texts_);
-  snap.add(close);
-  addList(snap, partMoves_, opens[3], comma, partMoves_.texts_);
-  snap.add(close);
-  addList(snap, jobs_, opens[4], comma, jobs_.texts_);
-  snap.add(close);
-  addList(snap, jobParts_, opens[5], comma, jobParts_.texts_);
-  snap.add(close);
-  addList(snap, appointments_, opens[6], comma, appointments_.texts_);
-  snap.add(close);
-  addList(snap, expenses_, opens[7], comma, expenses_.texts_);
-  snap.add(close);
-  addList(snap, vendors_, opens[8], comma, vendors_.texts_);
-  snap.add(close);
-  addList(snap, purchaseOrders_, opens[9], comma, purchaseOrders_.texts_);
-  snap.add(close);
-  addList(snap, poLines_, opens[10], comma, poLines_.texts_);
-  snap.add(close);
-  addList(snap, enquiries_, opens[11], comma, enquiries_.texts_);
-  snap.add(close);
-  addList(snap, payments_, opens[12], comma, payments_.texts_);
-  snap.add(close);
-  addList(snap, cares_, opens[13], comma, cares_.texts_);
-  snap.add(close);
-  addList(snap, reminders_, opens[14], comma, reminders_.texts_);
-  snap.add(close);
+  addList(0, vehicles_, [this](size_t i) -> std::shared_ptr<const std::string> {
+    if (!vehicles_.bulk_[i]) vehicles_.bulk_[i] = piece(vehicles_[i].photosJson());
+    auto s = std::make_shared<std::string>();
+    s->reserve(1024 + vehicles_.bulk_[i]->size());
+    JsonWriter w(*s);
+    vehicles_[i].writeJson(w, vehicles_.bulk_[i].get());
+    return s;
+  });
+  addList(1, sales_, plain(sales_));
+  addList(2, parts_, plain(parts_));
+  addList(3, partMoves_, plain(partMoves_));
+  addList(4, jobs_, plain(jobs_));
+  addList(5, jobParts_, plain(jobParts_));
+  addList(6, appointments_, plain(appointments_));
+  addList(7, expenses_, plain(expenses_));
+  addList(8, vendors_, plain(vendors_));
+  addList(9, purchaseOrders_, plain(purchaseOrders_));
+  addList(10, poLines_, plain(poLines_));
+  addList(11, enquiries_, plain(enquiries_));
+  addList(12, payments_, plain(payments_));
+  addList(13, cares_, plain(cares_));
+  addList(14, reminders_, plain(reminders_));
 
   std::string profile;
   JsonWriter w(profile);

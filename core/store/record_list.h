@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,10 @@ template <class T>
 class RecordList {
  public:
   using Text = std::shared_ptr<const std::string>;
+
+  RecordList() = default;
+  // Records per chunk of the saved text; 1 suits lists of large records.
+  explicit RecordList(size_t chunkSize) : chunkSize_(chunkSize ? chunkSize : 1) {}
 
   const std::vector<T>& items() const { return items_; }
   size_t size() const { return items_.size(); }
@@ -52,11 +57,13 @@ class RecordList {
   // vehicle's photos), which plain edits leave alone.
   T& edit(size_t i, bool dropBulk = false) {
     texts_[i].reset();
+    dropChunksFrom(i, i + 1);
     if (dropBulk) bulk_[i].reset();
     revisions_[i] = ++clock_;
     return items_[i];
   }
   T& append(T r) {
+    dropChunksFrom(items_.size(), items_.size() + 1);
     items_.push_back(std::move(r));
     texts_.emplace_back();
     bulk_.emplace_back();
@@ -64,6 +71,7 @@ class RecordList {
     return items_.back();
   }
   void removeAt(size_t i) {
+    dropChunksFrom(i, items_.size());
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
     texts_.erase(texts_.begin() + static_cast<std::ptrdiff_t>(i));
     bulk_.erase(bulk_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -74,6 +82,7 @@ class RecordList {
     size_t out = 0, removed = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
       if (pred(static_cast<const T&>(items_[i]))) {
+        if (removed == 0) dropChunksFrom(i, items_.size());
         ++removed;
         continue;
       }
@@ -92,19 +101,63 @@ class RecordList {
     return removed;
   }
   void clear() {
+    chunks_.clear();
     items_.clear();
     texts_.clear();
     bulk_.clear();
     revisions_.clear();
   }
-  void replaceAll(std::vector<T> items) {
+  // texts, when given, are the records' JSON texts, already encoded.
+  void replaceAll(std::vector<T> items, std::vector<Text> texts = {}) {
+    chunks_.clear();
     items_ = std::move(items);
-    texts_.assign(items_.size(), Text());
+    if (texts.size() == items_.size()) texts_ = std::move(texts);
+    else texts_.assign(items_.size(), Text());
     bulk_.assign(items_.size(), Text());
     revisions_.assign(items_.size(), 0);
     for (auto& r : revisions_) r = ++clock_;
   }
 
+  // Drops the joined texts of the chunks that hold records first..last-1.
+  void dropChunksFrom(size_t first, size_t last) {
+    for (size_t k = first / chunkSize_; k < chunks_.size() && k * chunkSize_ < last; ++k) chunks_[k].reset();
+  }
+
+  // The list's records as JSON texts joined by commas, in chunks of
+  // chunkSize_ records; encode(i) makes the text of record i. A save takes
+  // one pointer per chunk, and a change re-joins only its own chunk.
+  template <class Encode>
+  void collectChunks(std::vector<Text>& out, size_t& bytes, Encode encode) {
+    const size_t n = (items_.size() + chunkSize_ - 1) / chunkSize_;
+    chunks_.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      if (!chunks_[k]) {
+        const size_t first = k * chunkSize_;
+        const size_t last = std::min(items_.size(), first + chunkSize_);
+        size_t len = 0;
+        for (size_t i = first; i < last; ++i) {
+          if (!texts_[i]) texts_[i] = encode(i);
+          len += texts_[i]->size() + 1;
+        }
+        if (last - first == 1) {
+          chunks_[k] = texts_[first];
+        } else {
+          auto joined = std::make_shared<std::string>();
+          joined->reserve(len);
+          for (size_t i = first; i < last; ++i) {
+            if (i != first) joined->push_back(',');
+            joined->append(*texts_[i]);
+          }
+          chunks_[k] = std::move(joined);
+        }
+      }
+      bytes += chunks_[k]->size();
+      out.push_back(chunks_[k]);
+    }
+  }
+
+  size_t chunkSize_ = 256;
+  std::vector<Text> chunks_;
   std::vector<T> items_;
   std::vector<Text> texts_;
   std::vector<Text> bulk_;  // cached text of a large member, kept across plain edits

@@ -1,0 +1,65 @@
+// What falls due and the 30-day agenda on the synthetic shop S, measured
+// against a plain copy of its customer vehicles as the floor.
+#include <benchmark/benchmark.h>
+
+#include "core/care/agenda.h"
+#include "core/care/care.h"
+#include "synthetic_shop.h"
+
+using namespace motors;
+using namespace motors::bench;
+
+namespace {
+
+// The synthetic shop's dates are spread around this day.
+const LocalDateTime kShopNow = LocalDateTime::fromParts(2025, 6, 15, 10, 30);
+
+MotorStore& shopS() {
+  static MotorStore* store = [] {
+    auto* s = new MotorStore;
+    loadShop(*s, ShopSize::S);
+    return s;
+  }();
+  return *store;
+}
+
+void BM_FloorCopyCaresS(benchmark::State& state) {
+  const MotorStore& s = shopS();
+  for (auto _ : state) {
+    std::vector<CareVehicle> copy = s.cares().items();
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_FloorCopyCaresS)->Unit(benchmark::kMicrosecond);
+
+void BM_DueItemsS(benchmark::State& state) {
+  const MotorStore& s = shopS();
+  size_t items = 0, reminded = 0;
+  for (auto _ : state) {
+    auto due = dueItems(s.cares().items(), s.reminders().items(), kShopNow, state.range(0));
+    items = due.size();
+    reminded = 0;
+    for (const auto& d : due) reminded += d.lastReminder.has_value();
+    benchmark::DoNotOptimize(due.data());
+  }
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["reminded"] = static_cast<double>(reminded);
+}
+BENCHMARK(BM_DueItemsS)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+void BM_AgendaS(benchmark::State& state) {
+  const MotorStore& s = shopS();
+  size_t entries = 0;
+  for (auto _ : state) {
+    auto days = agenda(s, kShopNow);
+    entries = 0;
+    for (const auto& d : days) entries += d.entries.size();
+    benchmark::DoNotOptimize(days.data());
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_AgendaS)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,56 @@
+// The month's key figures on the synthetic shop S, against a plain pass over
+// the same lists as the floor.
+#include <benchmark/benchmark.h>
+
+#include "core/figures/kpis.h"
+#include "synthetic_shop.h"
+
+using namespace motors;
+using namespace motors::bench;
+
+namespace {
+
+// The synthetic shop's dates are spread around this day.
+const LocalDateTime kShopNow = LocalDateTime::fromParts(2025, 6, 15, 10, 30);
+
+MotorStore& shopS() {
+  static MotorStore* store = [] {
+    auto* s = new MotorStore;
+    loadShop(*s, ShopSize::S);
+    return s;
+  }();
+  return *store;
+}
+
+// One read of one number per record of every list the figures read.
+void BM_FloorScanS(benchmark::State& state) {
+  const MotorStore& s = shopS();
+  for (auto _ : state) {
+    double sum = 0;
+    for (const auto& v : s.vehicles()) sum += v.acqCost;
+    for (const auto& x : s.sales()) sum += x.salePrice;
+    for (const auto& j : s.jobs()) sum += j.labourCharge;
+    for (const auto& l : s.jobParts()) sum += l.rate;
+    for (const auto& p : s.parts()) sum += p.stock;
+    for (const auto& e : s.expenses()) sum += e.amount;
+    for (const auto& a : s.appointments()) sum += static_cast<double>(a.id);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_FloorScanS)->Unit(benchmark::kMicrosecond);
+
+void BM_ComputeKpisS(benchmark::State& state) {
+  const MotorStore& s = shopS();
+  MotorKpis k;
+  for (auto _ : state) {
+    k = computeKpis(s, kShopNow);
+    benchmark::DoNotOptimize(k);
+  }
+  state.counters["soldThisMonth"] = k.soldThisMonth;
+  state.counters["serviceRevenue"] = k.serviceRevenue;
+}
+BENCHMARK(BM_ComputeKpisS)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
