@@ -1,0 +1,55 @@
+#include "app/app_entry.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+#include "app/i18n/i18n.h"
+#include "app/main_window.h"
+#include "app/theme/hud_background.h"
+#include "app/theme/hud_theme.h"
+#include "core/prefs/file_preferences.h"
+
+namespace motors {
+
+namespace {
+
+RootFactory& rootFactory() {
+  static RootFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void setRootFactory(RootFactory factory) { rootFactory() = std::move(factory); }
+
+std::unique_ptr<QWidget> createMainWindow() {
+  auto prefs = std::make_unique<FilePreferences>(defaultPrefsDir());
+  std::string error;
+  if (!prefs->open(&error)) {
+    // The app still runs; saves fail quietly and the data lives until the window closes.
+    std::fprintf(stderr, "preferences unavailable: %s\n", error.c_str());
+  }
+  Preferences& store = *prefs;
+  initI18n(&store);
+  applyHudTheme(Brightness::Dark);
+
+  auto window = std::make_unique<MainWindow>(std::move(prefs));
+  QWidget* root = nullptr;
+  if (const RootFactory& factory = rootFactory()) {
+    root = factory(window->preferences());
+    if (!root) return nullptr;
+  } else {
+    root = new HudBackground;
+  }
+  window->setCentralWidget(root);
+  return window;
+}
+
+void showMainWindow(QWidget& window) {
+  window.setWindowTitle(QStringLiteral("Vehicles"));
+  window.setGeometry(10, 10, 1280, 720);
+  window.show();
+}
+
+}  // namespace motors

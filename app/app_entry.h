@@ -1,0 +1,40 @@
+#pragma once
+
+// How the host program starts the app library:
+//
+//   QApplication app(argc, argv);
+//   std::unique_ptr<QWidget> window = motors::createMainWindow();
+//   if (!window) return 1;
+//   motors::showMainWindow(*window);   // caption "Vehicles", 1280 × 720 at (10, 10)
+//   return app.exec();
+//
+// createMainWindow() opens the per-user preference store, loads the translations and
+// the saved language (initI18n), applies the dark HUD theme and then asks the root
+// factory for the window's content. The root object (the shell) plugs in with
+// setRootFactory() before the window is made; the factory receives the preference
+// store, which the window owns and which outlives the content. Returning nullptr from
+// the factory means the window cannot be made. Without a factory the window shows
+// the bare HUD background.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "app/app_export.h"
+
+namespace motors {
+
+class Preferences;
+
+using RootFactory = std::function<QWidget*(Preferences& prefs)>;
+
+APP_EXPORT void setRootFactory(RootFactory factory);
+
+// Needs a QApplication. nullptr when the window cannot be made.
+APP_EXPORT std::unique_ptr<QWidget> createMainWindow();
+
+// Places and shows a main window the way the host does: caption, origin and size.
+APP_EXPORT void showMainWindow(QWidget& window);
+
+}  // namespace motors

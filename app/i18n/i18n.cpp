@@ -1,0 +1,174 @@
+#include "app/i18n/i18n.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <array>
+
+#include "core/prefs/preferences.h"
+
+namespace motors {
+
+namespace {
+
+constexpr const char* kLangKey = "app_lang";
+
+constexpr std::array<Language, 17> kLanguages{{
+    {"en", "English", "English", "EN"},
+    {"hi", "Hindi", "हिंदी", "हिं"},
+    {"mr", "Marathi", "मराठी", "मरा"},
+    {"bn", "Bengali", "বাংলা", "বাং"},
+    {"te", "Telugu", "తెలుగు", "తెలు"},
+    {"ta", "Tamil", "தமிழ்", "தமி"},
+    {"gu", "Gujarati", "ગુજરાતી", "ગુજ"},
+    {"kn", "Kannada", "ಕನ್ನಡ", "ಕನ್"},
+    {"ml", "Malayalam", "മലയാളം", "മല"},
+    {"pa", "Punjabi", "ਪੰਜਾਬੀ", "ਪੰ"},
+    {"or", "Odia", "ଓଡ଼ିଆ", "ଓଡ଼ି"},
+    {"as", "Assamese", "অসমীয়া", "অস"},
+    {"ne", "Nepali", "नेपाली", "ने"},
+    {"sa", "Sanskrit", "संस्कृतम्", "सं"},
+    {"mai", "Maithili", "मैथिली", "मै"},
+    {"kok", "Konkani", "कोंकणी", "कों"},
+    {"doi", "Dogri", "डोगरी", "डो"},
+}};
+
+using Catalogue = QHash<QString, QHash<QString, QString>>;
+
+struct I18nState {
+  Catalogue catalogue;
+  const QHash<QString, QString>* current = nullptr;  // the catalogue of the current code
+  Preferences* prefs = nullptr;
+};
+
+I18nState& state() {
+  static I18nState s;
+  return s;
+}
+
+// A catalogue value as text: strings as they are, anything else in its JSON form.
+QString valueText(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::String:
+      return v.toString();
+    case QJsonValue::Bool:
+      return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+      const double d = v.toDouble();
+      return QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Array:
+      return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+      return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+      return QStringLiteral("null");
+  }
+}
+
+// Any damage to the catalogue leaves it empty: English throughout.
+Catalogue parseCatalogue(const QByteArray& text) {
+  QJsonParseError error{};
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
+  Catalogue out;
+  const QJsonObject root = doc.object();
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    if (!it.value().isObject()) return {};
+    const QJsonObject entries = it.value().toObject();
+    QHash<QString, QString>& lang = out[it.key()];
+    lang.reserve(entries.size());
+    for (auto e = entries.begin(); e != entries.end(); ++e) lang.insert(e.key(), valueText(e.value()));
+  }
+  return out;
+}
+
+void selectCatalogue(const QString& code) {
+  I18nState& s = state();
+  auto it = s.catalogue.constFind(code);
+  s.current = (code == QLatin1String("en") || it == s.catalogue.constEnd()) ? nullptr : &it.value();
+}
+
+}  // namespace
+
+void setCurrentLangCode(const QString& code) {
+  AppLang& lang = appLang();
+  selectCatalogue(code);
+  if (lang.code_ == code) return;
+  lang.code_ = code;
+  emit lang.changed(code);
+}
+
+std::span<const Language> languages() { return kLanguages; }
+
+bool isValidLang(const QString& code) {
+  for (const Language& l : kLanguages)
+    if (code == QLatin1String(l.code)) return true;
+  return false;
+}
+
+QString langShortLabel(const QString& code) {
+  for (const Language& l : kLanguages)
+    if (code == QLatin1String(l.code)) return QString::fromUtf8(l.shortLabel);
+  return QStringLiteral("EN");
+}
+
+AppLang& appLang() {
+  static AppLang* lang = new AppLang;  // lives for the whole run, like the app
+  return *lang;
+}
+
+void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {
+  I18nState& s = state();
+  s.catalogue = parseCatalogue(catalogue);
+  s.prefs = prefs;
+  QString code = QStringLiteral("en");
+  if (prefs) {
+    try {
+      if (auto saved = prefs->getString(kLangKey)) {
+        const QString savedCode = QString::fromStdString(*saved);
+        if (isValidLang(savedCode)) code = savedCode;
+      }
+    } catch (...) {
+      // An unreadable preference store leaves English selected.
+    }
+  }
+  setCurrentLangCode(code);
+}
+
+void initI18n(Preferences* prefs) {
+  QFile file(QStringLiteral(":/assets/i18n.json"));
+  QByteArray text;
+  if (file.open(QIODevice::ReadOnly)) text = file.readAll();
+  initI18nFromText(text, prefs);
+}
+
+void setLang(const QString& code) {
+  const QString chosen = isValidLang(code) ? code : QStringLiteral("en");
+  setCurrentLangCode(chosen);
+  if (Preferences* prefs = state().prefs) {
+    try {
+      prefs->setString(kLangKey, chosen.toStdString());
+    } catch (...) {
+      // Not saved: the choice holds until the app closes.
+    }
+  }
+}
+
+QString t(const QString& english) {
+  const QHash<QString, QString>* lang = state().current;
+  if (!lang || english.isEmpty()) return english;
+  auto it = lang->constFind(english);
+  return it == lang->constEnd() ? english : it.value();
+}
+
+QString t(const char* english) {
+  const QString text = QString::fromUtf8(english);
+  return t(text);
+}
+
+}  // namespace motors

@@ -1,0 +1,18 @@
+#include "app/main_window.h"
+
+#include "core/prefs/preferences.h"
+
+namespace motors {
+
+MainWindow::MainWindow(std::unique_ptr<Preferences> prefs, QWidget* parent)
+    : QMainWindow(parent), prefs_(std::move(prefs)) {
+  setObjectName(QStringLiteral("main-window"));
+}
+
+MainWindow::~MainWindow() {
+  // The content may still save on its way out: end it while the store is open.
+  delete takeCentralWidget();
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+}  // namespace motors

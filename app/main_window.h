@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+#include "app/app_export.h"
+
+namespace motors {
+
+class Preferences;
+
+// The application's one top-level window. It owns the preference store so that
+// the store outlives everything shown in the window.
+class APP_EXPORT MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainWindow(std::unique_ptr<Preferences> prefs, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  Preferences& preferences() { return *prefs_; }
+
+ private:
+  std::unique_ptr<Preferences> prefs_;
+};
+
+}  // namespace motors

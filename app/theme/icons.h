@@ -1,0 +1,22 @@
+#pragma once
+
+// Monochrome icons bundled as ":/icons/<name>.svg", drawn in any colour.
+// Names: calendar, delete, zoom_out_map, inbox.
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+#include "app/app_export.h"
+
+class QPainter;
+
+namespace motors {
+
+APP_EXPORT QIcon hudIcon(const QString& name);
+// The icon at size × size logical pixels, every opaque pixel in the colour.
+APP_EXPORT QPixmap tintedIcon(const QIcon& icon, int size, const QColor& colour, qreal dpr);
+APP_EXPORT void paintIcon(QPainter& painter, const QRectF& rect, const QIcon& icon, const QColor& colour);
+
+}  // namespace motors

@@ -1,0 +1,178 @@
+#include "app/widgets/form_sheet.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/i18n/i18n.h"
+#include "app/theme/hud_metrics.h"
+#include "app/theme/hud_theme.h"
+#include "app/widgets/host_window.h"
+#include "app/widgets/message_bar.h"
+
+namespace motors {
+
+namespace {
+
+constexpr int kMaxSheetWidth = 640;
+constexpr double kScrimOpacity = 0.54;
+
+// The sheet itself: surface colour, rounded top corners, a thin tinted border.
+class SheetPanel : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const HudPalette& pal = currentHudTheme().colors;
+    const qreal r = hud::kSheetRadius;
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, r);  // bottom corners off-screen
+    QPainterPath path;
+    path.addRoundedRect(box, r, r);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(pal.primary, 0.35), 1));
+    p.setBrush(pal.surface);
+    p.drawPath(path);
+  }
+};
+
+}  // namespace
+
+FormSheet::FormSheet(QWidget* screen, const QString& title, FieldBuilder build, SaveAction save)
+    : QDialog(screen ? hostWindow(screen) : nullptr, Qt::FramelessWindowHint | Qt::Dialog),
+      host_(screen ? hostWindow(screen) : nullptr),
+      build_(std::move(build)),
+      saveAction_(std::move(save)) {
+  setObjectName(QStringLiteral("form-sheet"));
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowModality(Qt::WindowModal);
+
+  panel_ = new SheetPanel(this);
+  panel_->setObjectName(QStringLiteral("form-sheet-panel"));
+  auto* panelLayout = new QVBoxLayout(panel_);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(panel_);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  panelLayout->addWidget(scroll_);
+
+  body_ = new QWidget;
+  body_->setObjectName(QStringLiteral("form-sheet-body"));
+  auto* column = new QVBoxLayout(body_);
+  // The bottom space would also hold an on-screen keyboard's height; desktops have none.
+  column->setContentsMargins(hud::kSheetSidePadding, hud::kSheetTopPadding,
+                             hud::kSheetSidePadding, hud::kSheetBottomPadding);
+  column->setSpacing(0);
+  title_ = new QLabel(title, body_);
+  title_->setObjectName(QStringLiteral("form-sheet-title"));
+  title_->setWordWrap(true);
+  applyTextRole(title_, TextRole::TitleLarge);
+  column->addWidget(title_);
+  column->addSpacing(hud::kSheetTitleGap);
+  fields_ = new QVBoxLayout;
+  fields_->setSpacing(0);
+  column->addLayout(fields_);
+  column->addSpacing(hud::kSheetButtonGap);
+  save_ = new QPushButton(t("Save"), body_);
+  save_->setObjectName(QStringLiteral("form-sheet-save"));
+  save_->setDefault(true);
+  save_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  column->addWidget(save_);
+  scroll_->setWidget(body_);
+  connect(save_, &QPushButton::clicked, this, &FormSheet::trySave);
+
+  if (host_) host_->installEventFilter(this);
+  refresh();
+  followHost();
+}
+
+void FormSheet::refresh() {
+  while (QLayoutItem* item = fields_->takeAt(0)) delete item;  // widgets stay, only the slots go
+  QList<QWidget*> next = build_ ? build_(*this) : QList<QWidget*>{};
+  for (const QPointer<QWidget>& old : std::as_const(shown_))
+    if (old && !next.contains(old.data())) old->hide();
+  shown_.clear();
+  for (QWidget* field : next) {
+    if (!field) continue;
+    if (field->parentWidget() != body_) field->setParent(body_);
+    fields_->addWidget(field);
+    fields_->addSpacing(hud::kSheetFieldGap);
+    field->show();
+    shown_.append(field);
+  }
+  relayout();
+}
+
+void FormSheet::showMessage(const QString& text) { MessageBar::show(this, text); }
+
+bool FormSheet::trySave() {
+  if (saveAction_ && !saveAction_(*this)) return false;
+  emit saved();
+  accept();
+  return true;
+}
+
+void FormSheet::followHost() {
+  if (host_) {
+    const QRect area = host_->geometry();
+    setGeometry(area);
+  } else {
+    resize(kMaxSheetWidth, 600);
+  }
+  relayout();
+}
+
+void FormSheet::relayout() {
+  if (!panel_) return;
+  body_->adjustSize();
+  const int width = std::min(this->width(), kMaxSheetWidth);
+  const int wanted = body_->layout()->hasHeightForWidth() ? body_->layout()->totalHeightForWidth(width)
+                                                          : body_->sizeHint().height();
+  const int height = std::min(this->height(), wanted);
+  panel_->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
+  update();
+}
+
+bool FormSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) followHost();
+  return QDialog::eventFilter(watched, event);
+}
+
+void FormSheet::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(QRect(0, 0, width(), panel_->y()), withOpacity(QColor::fromRgb(hud::prim::kBlack), kScrimOpacity));
+}
+
+void FormSheet::mousePressEvent(QMouseEvent* event) {
+  // A tap on the dimmed window above the sheet dismisses it, like Escape.
+  if (event->position().y() < panel_->y()) reject();
+}
+
+void FormSheet::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  followHost();
+}
+
+void FormSheet::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  relayout();
+}
+
+FormSheet* showFormSheet(QWidget* screen, FormSheet::FieldBuilder build, FormSheet::SaveAction save,
+                         const QString& title) {
+  auto* sheet = new FormSheet(screen, title, std::move(build), std::move(save));
+  sheet->open();
+  return sheet;
+}
+
+}  // namespace motors

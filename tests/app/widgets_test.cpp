@@ -1,0 +1,116 @@
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/theme/glow_label.h"
+#include "app/theme/icons.h"
+#include "app/widgets/date_pick_row.h"
+#include "app/widgets/decor.h"
+#include "app/widgets/empty_state.h"
+#include "app/widgets/message_bar.h"
+#include "app/widgets/money_field.h"
+#include "app/widgets/stat_card.h"
+
+namespace motors {
+namespace {
+
+TEST(DatePickRow, ShowsTheDateAsDayMonthYearOrAskForOne) {
+  struct Case {
+    std::optional<QDate> date;
+    QString shown;
+  };
+  const Case cases[] = {
+      {std::nullopt, QString::fromUtf8("Select…")},
+      {QDate(2024, 3, 5), "05/03/2024"},
+      {QDate(1990, 1, 1), "01/01/1990"},
+      {QDate(), QString::fromUtf8("Select…")},  // an invalid date counts as none
+  };
+  for (const Case& c : cases) {
+    DatePickRow row("Due", c.date, {});
+    EXPECT_EQ(row.displayText(), c.shown);
+    EXPECT_EQ(row.findChild<QLabel*>("date-text")->text(), c.shown);
+  }
+}
+
+TEST(DatePickRow, PickerStartsAtTheRowsDateAndOnlyOkReportsIt) {
+  QWidget window;
+  std::vector<QDate> picked;
+  auto* row = new DatePickRow("Due", QDate(2024, 3, 5), [&](const QDate& d) { picked.push_back(d); }, &window);
+  window.show();
+
+  QPointer<QDialog> picker = row->openPicker();
+  auto* calendar = picker->findChild<QCalendarWidget*>();
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
+  EXPECT_EQ(calendar->minimumDate(), QDate(1990, 1, 1));
+  EXPECT_EQ(calendar->maximumDate(), QDate(2100, 1, 1));
+  calendar->setSelectedDate(QDate(2024, 4, 9));
+  QTest::mouseClick(picker->findChild<QPushButton*>("date-picker-cancel"), Qt::LeftButton);
+  EXPECT_TRUE(picked.empty());
+
+  picker = row->openPicker();
+  picker->findChild<QCalendarWidget*>()->setSelectedDate(QDate(2024, 4, 9));
+  QTest::mouseClick(picker->findChild<QPushButton*>("date-picker-ok"), Qt::LeftButton);
+  ASSERT_EQ(picked.size(), 1u);
+  EXPECT_EQ(picked[0], QDate(2024, 4, 9));
+  EXPECT_EQ(row->displayText(), "05/03/2024");  // the owner decides what the row shows
+
+  row->setDate(std::nullopt);
+  picker = row->openPicker();
+  EXPECT_EQ(picker->findChild<QCalendarWidget*>()->selectedDate(), QDate::currentDate());
+}
+
+TEST(MoneyField, TakesDigitsCommasAndOnePointButNoSignOrLetters) {
+  struct Case {
+    const char* typed;
+    const char* kept;
+    double value;
+  };
+  const Case cases[] = {
+      {"565000", "565000", 565000}, {"5,65,000", "5,65,000", 565000}, {"-1500", "1500", 1500},
+      {"12a3.5", "123.5", 123.5},   {"1.2.3", "1.23", 1.23},          {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    MoneyField field("Price");
+    QTest::keyClicks(field.lineEdit(), c.typed);
+    EXPECT_EQ(field.text(), c.kept) << c.typed;
+    EXPECT_DOUBLE_EQ(field.value(), c.value) << c.typed;
+  }
+  MoneyField field("Price");
+  field.setText(" 5,65,000 ");
+  EXPECT_DOUBLE_EQ(field.value(), 565000);
+  EXPECT_EQ(field.findChild<QLabel*>("money-prefix")->text(), QString::fromUtf8("₹"));
+}
+
+TEST(MessageBar, ANewMessageReplacesTheOneShown) {
+  QWidget window;
+  window.resize(600, 400);
+  auto* inner = new QWidget(&window);
+  window.show();
+  MessageBar* first = MessageBar::show(inner, "Saved");
+  MessageBar* second = MessageBar::show(&window, "Could not reach the website");
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(window.findChildren<MessageBar*>().size(), 1);
+  EXPECT_EQ(second->text(), "Could not reach the website");
+  EXPECT_TRUE(second->isVisible());
+  EXPECT_EQ(second->geometry().bottom(), 400 - 16 - 1);  // floats above the bottom edge
+}
+
+TEST(StatCard, ShowsTheLabelInCapitalsAndTheSubLineOnlyWhenGiven) {
+  StatCard card("Stock value", QString::fromUtf8("₹5,65,000"), {}, hudIcon("calendar"), QColor("#6C8CFF"));
+  EXPECT_EQ(card.findChild<ElidedLabel*>("stat-label")->fullText(), "STOCK VALUE");
+  EXPECT_EQ(card.findChild<GlowLabel*>("stat-value")->text(), QString::fromUtf8("₹5,65,000"));
+  card.show();
+  EXPECT_FALSE(card.findChild<QLabel*>("stat-sub")->isVisible());
+  card.setSub("3 vehicles");
+  EXPECT_TRUE(card.findChild<QLabel*>("stat-sub")->isVisible());
+  EXPECT_EQ(card.sub(), "3 vehicles");
+}
+
+}  // namespace
+}  // namespace motors
