@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/json/read_rules.h"
@@ -154,7 +155,10 @@ std::optional<int64_t> FilePreferences::getInt(const std::string& key) const {
 
 bool FilePreferences::writeAtomic(const std::string& key, char type, const std::vector<std::string_view>& parts) {
   const std::string target = pathForKey(key);
-  const std::string tmp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
+  // The counter is shared by every handle in the process: two handles on the
+  // same folder must never write through the same temporary file.
+  static std::atomic<unsigned> counter{0};
+  const std::string tmp = target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const char header[2] = {type, '\n'};

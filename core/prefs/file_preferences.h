@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "core/prefs/preferences.h"
@@ -35,7 +34,6 @@ class FilePreferences : public Preferences {
   std::optional<std::string> readRaw(const std::string& key, char type) const;
 
   std::string dir_;
-  std::atomic<unsigned> counter_{0};
 };
 
 // The per-user folder: MOTORS_PREFS when set, otherwise TOLVEN/motors under

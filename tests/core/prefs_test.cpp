@@ -1,0 +1,296 @@
+// The per-user key-value store: the in-memory one used by tests and the
+// durable one in a folder, which the app and motorsctl share.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "core/prefs/file_preferences.h"
+#include "core/prefs/memory_preferences.h"
+
+namespace motors {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "motors-prefs-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  std::string path_;
+};
+
+// ---- behaviour both stores share ----
+
+struct PrefsFactory {
+  const char* name;
+  std::function<std::shared_ptr<Preferences>(const std::string& dir)> make;
+};
+
+class PrefsContract : public ::testing::TestWithParam<PrefsFactory> {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty());
+    prefs_ = GetParam().make(dir_.path());
+  }
+  TempDir dir_;
+  std::shared_ptr<Preferences> prefs_;
+};
+
+TEST_P(PrefsContract, TextsAndIntegersKeepTheirTypes) {
+  Preferences& p = *prefs_;
+  EXPECT_EQ(p.getString("app_lang"), std::nullopt);
+  EXPECT_EQ(p.getInt("count"), std::nullopt);
+
+  EXPECT_TRUE(p.setString("app_lang", "hi"));
+  EXPECT_TRUE(p.setInt("count", -42));
+  EXPECT_TRUE(p.setInt("big", INT64_MAX));
+  EXPECT_TRUE(p.setString("empty", ""));
+  EXPECT_EQ(p.getString("app_lang"), "hi");
+  EXPECT_EQ(p.getInt("count"), -42);
+  EXPECT_EQ(p.getInt("big"), INT64_MAX);
+  EXPECT_EQ(p.getString("empty"), "");
+
+  // A text is not an integer and an integer is not a text, even "42".
+  EXPECT_TRUE(p.setString("digits", "42"));
+  EXPECT_EQ(p.getInt("digits"), std::nullopt);
+  EXPECT_EQ(p.getString("count"), std::nullopt);
+
+  // A key changes type when written with the other kind.
+  EXPECT_TRUE(p.setInt("app_lang", 7));
+  EXPECT_EQ(p.getString("app_lang"), std::nullopt);
+  EXPECT_EQ(p.getInt("app_lang"), 7);
+}
+
+TEST_P(PrefsContract, ValuesAreStoredByteForByte) {
+  const std::string values[] = {
+      std::string("S\nlooks like a tag"),
+      std::string("nul\0inside", 10),
+      "₹ 5,65,000 — हिन्दी",
+      std::string(300000, 'x'),
+      "{\"vehicles\":[]}\n",
+  };
+  for (const auto& v : values) {
+    ASSERT_TRUE(prefs_->setString("k", v));
+    EXPECT_EQ(prefs_->getString("k"), v);
+  }
+  EXPECT_TRUE(prefs_->setStringParts("parts", {"{\"a\":", "[1,2]", "}"}));
+  EXPECT_EQ(prefs_->getString("parts"), "{\"a\":[1,2]}");
+  EXPECT_TRUE(prefs_->setStringParts("none", {}));
+  EXPECT_EQ(prefs_->getString("none"), "");
+}
+
+TEST_P(PrefsContract, KeysListsEveryKeyAndRemoveForgetsOne) {
+  Preferences& p = *prefs_;
+  EXPECT_TRUE(p.keys().empty());
+  p.setString("motor_store_v1", "{}");
+  p.setInt("vesk.zoom", 110);
+  p.setString("motors_sync_token", "t");
+  std::vector<std::string> keys = p.keys();
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"motor_store_v1", "motors_sync_token", "vesk.zoom"}));
+
+  EXPECT_TRUE(p.remove("vesk.zoom"));
+  EXPECT_EQ(p.getInt("vesk.zoom"), std::nullopt);
+  EXPECT_TRUE(p.remove("never-set"));  // removing what is not there is fine
+  keys = p.keys();
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"motor_store_v1", "motors_sync_token"}));
+}
+
+TEST_P(PrefsContract, OddKeyNamesRoundTripThroughKeys) {
+  const std::vector<std::string> names = {
+      "vesk.profile.name", ".hidden", "..", ".", "a/b/c", "../escape", "with space", "100%", "%41",
+      "ключ", "चाबी", "UPPER", "upper", "tab\tkey", "trailing.", "a.val", "x.val.tmp-1-2",
+  };
+  for (size_t i = 0; i < names.size(); ++i)
+    ASSERT_TRUE(prefs_->setString(names[i], "v" + std::to_string(i))) << names[i];
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(prefs_->getString(names[i]), "v" + std::to_string(i)) << names[i];
+  std::vector<std::string> keys = prefs_->keys();
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(keys, expected);
+  for (const auto& n : names) EXPECT_TRUE(prefs_->remove(n)) << n;
+  EXPECT_TRUE(prefs_->keys().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, PrefsContract,
+    ::testing::Values(PrefsFactory{"memory", [](const std::string&) { return std::make_shared<MemoryPreferences>(); }},
+                      PrefsFactory{"file",
+                                   [](const std::string& dir) {
+                                     auto p = std::make_shared<FilePreferences>(dir + "/TOLVEN/motors");
+                                     EXPECT_TRUE(p->open());
+                                     return p;
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the in-memory store ----
+
+TEST(MemoryPrefs, FailedWritesChangeNothing) {
+  MemoryPreferences p;
+  p.setString("k", "old");
+  int before = p.writeCount();
+  p.setFailWrites(true);
+  EXPECT_FALSE(p.setString("k", "new"));
+  EXPECT_FALSE(p.setInt("n", 1));
+  EXPECT_FALSE(p.remove("k"));
+  EXPECT_EQ(p.getString("k"), "old");
+  EXPECT_EQ(p.getInt("n"), std::nullopt);
+  EXPECT_EQ(p.writeCount(), before);
+  p.setFailWrites(false);
+  EXPECT_TRUE(p.setString("k", "new"));
+  EXPECT_EQ(p.writeCount(), before + 1);
+}
+
+// ---- the folder store ----
+
+TEST(FilePrefs, OpenCreatesTheFolderAndTrailingSlashesDoNotMatter) {
+  TempDir t;
+  FilePreferences p(t.path() + "/a/b/c///");
+  EXPECT_EQ(p.dir(), t.path() + "/a/b/c");
+  ASSERT_TRUE(p.open());
+  EXPECT_TRUE(fs::is_directory(t.path() + "/a/b/c"));
+  EXPECT_TRUE(p.setString("k", "v"));
+  EXPECT_TRUE(fs::exists(p.pathForKey("k")));
+}
+
+TEST(FilePrefs, OpenFailsWhenTheFolderIsAFile) {
+  TempDir t;
+  std::ofstream(t.path() + "/file") << "x";
+  FilePreferences p(t.path() + "/file/sub");
+  std::string error;
+  EXPECT_FALSE(p.open(&error));
+  EXPECT_NE(error.find(t.path() + "/file/sub"), std::string::npos) << error;
+  // Writes into a folder that cannot exist report failure instead of succeeding.
+  EXPECT_FALSE(p.setString("k", "v"));
+  EXPECT_EQ(p.getString("k"), std::nullopt);
+  EXPECT_TRUE(p.keys().empty());
+}
+
+TEST(FilePrefs, ReplacingAValueLeavesNoTemporaryFiles) {
+  TempDir t;
+  FilePreferences p(t.path());
+  ASSERT_TRUE(p.open());
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_TRUE(p.setString("motor_store_v1", std::string(1000 + i, 'a' + i % 26)));
+    ASSERT_TRUE(p.setInt("counter", i));
+  }
+  EXPECT_EQ(p.getString("motor_store_v1"), std::string(1049, 'a' + 49 % 26));
+  EXPECT_EQ(t.files(), (std::vector<std::string>{"counter.val", "motor_store_v1.val"}));
+}
+
+TEST(FilePrefs, AnotherInstanceOnTheSameFolderSeesTheValues) {
+  TempDir t;
+  FilePreferences a(t.path()), b(t.path());
+  ASSERT_TRUE(a.open());
+  ASSERT_TRUE(b.open());
+  a.setString("motor_store_v1", "{\"from\":\"a\"}");
+  EXPECT_EQ(b.getString("motor_store_v1"), "{\"from\":\"a\"}");
+  b.remove("motor_store_v1");
+  EXPECT_EQ(a.getString("motor_store_v1"), std::nullopt);
+}
+
+TEST(FilePrefs, AFileWrittenByHandIsReadAsText) {
+  TempDir t;
+  FilePreferences p(t.path());
+  ASSERT_TRUE(p.open());
+  std::ofstream(p.pathForKey("motor_store_v1"), std::ios::binary) << "{\"vehicles\":[]}";
+  EXPECT_EQ(p.getString("motor_store_v1"), "{\"vehicles\":[]}");
+  EXPECT_EQ(p.getInt("motor_store_v1"), std::nullopt);
+  EXPECT_EQ(p.keys(), (std::vector<std::string>{"motor_store_v1"}));
+}
+
+TEST(FilePrefs, StrayFilesInTheFolderAreNotKeys) {
+  TempDir t;
+  FilePreferences p(t.path());
+  ASSERT_TRUE(p.open());
+  p.setString("real", "1");
+  std::ofstream(t.path() + "/notes.txt") << "x";
+  std::ofstream(t.path() + "/real.val.tmp-99-0") << "half";
+  std::ofstream(t.path() + "/.val") << "x";
+  EXPECT_EQ(p.keys(), (std::vector<std::string>{"real"}));
+}
+
+TEST(FilePrefs, TooLongAKeyIsAFailedWriteNotACrash) {
+  TempDir t;
+  FilePreferences p(t.path());
+  ASSERT_TRUE(p.open());
+  std::string key(400, 'k');
+  EXPECT_FALSE(p.setString(key, "v"));
+  EXPECT_EQ(p.getString(key), std::nullopt);
+}
+
+TEST(FilePrefs, DefaultFolderFollowsMotorsPrefs) {
+  const char* old = std::getenv("MOTORS_PREFS");
+  std::string saved = old ? old : "";
+  ::setenv("MOTORS_PREFS", "/tmp/somewhere/motors", 1);
+  EXPECT_EQ(defaultPrefsDir(), "/tmp/somewhere/motors");
+  ::setenv("MOTORS_PREFS", "", 1);
+  EXPECT_NE(defaultPrefsDir(), "");
+  EXPECT_NE(defaultPrefsDir().find("TOLVEN/motors"), std::string::npos);
+  if (old) ::setenv("MOTORS_PREFS", saved.c_str(), 1); else ::unsetenv("MOTORS_PREFS");
+}
+
+// Two handles on the same folder in one process (say the store's and the
+// sync client's) writing the same key at once: a reader must only ever see
+// one whole value, never a mix of both.
+TEST(FilePrefs, ConcurrentWritersFromTwoHandlesNeverMixValues) {
+  TempDir t;
+  auto a = std::make_shared<FilePreferences>(t.path());
+  auto b = std::make_shared<FilePreferences>(t.path());
+  ASSERT_TRUE(a->open());
+  ASSERT_TRUE(b->open());
+  const std::string va(200000, 'a');
+  const std::string vb(150000, 'b');
+  ASSERT_TRUE(a->setString("motor_store_v1", va));
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0}, failedWrites{0};
+  auto writer = [&](std::shared_ptr<FilePreferences> p, const std::string& v) {
+    for (int i = 0; i < 150; ++i)
+      if (!p->setString("motor_store_v1", v)) ++failedWrites;
+  };
+  std::thread reader([&] {
+    while (!stop) {
+      auto got = a->getString("motor_store_v1");
+      if (!got || (*got != va && *got != vb)) ++bad;
+    }
+  });
+  std::thread wa(writer, a, va), wb(writer, b, vb);
+  wa.join();
+  wb.join();
+  stop = true;
+  reader.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(failedWrites.load(), 0);
+  auto last = a->getString("motor_store_v1");
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(*last == va || *last == vb);
+  EXPECT_EQ(t.files(), (std::vector<std::string>{"motor_store_v1.val"}));
+}
+
+}  // namespace
+}  // namespace motors
