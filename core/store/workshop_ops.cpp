@@ -1,0 +1,166 @@
+// Job cards, their lines and delivery, and the parts stock with its movements.
+#include <utility>
+
+#include "core/store/motor_store.h"
+#include "core/store/stored_copy.h"
+#include "core/workshop/workshop.h"
+
+namespace motors {
+
+Job MotorStore::addJob(Job job) {
+  job.id = jobs_.nextId();
+  job.uid.clear();
+  // A job that arrived with a number keeps it.
+  if (!job.jobNo || job.jobNo->empty()) job.jobNo = jobNumber(job.id);
+  Job added = jobs_.append(std::move(job));
+  commit();
+  return storedCopy(jobs_, added.id, added);
+}
+
+bool MotorStore::saveJob(const Job& job) {
+  auto i = jobs_.indexOf(job.id);
+  if (!i) return false;
+  Job& stored = jobs_.edit(*i);
+  std::string uid = std::move(stored.uid);
+  stored = job;
+  stored.uid = std::move(uid);
+  commit();
+  return true;
+}
+
+bool MotorStore::setJobStatus(int64_t jobId, const std::string& status) {
+  if (status == "delivered") return deliverJob(jobId);
+  auto i = jobs_.indexOf(jobId);
+  if (!i) return false;
+  jobs_.edit(*i).status = status;
+  commit();
+  return true;
+}
+
+bool MotorStore::recordJobPayment(int64_t jobId, double amount) {
+  auto i = jobs_.indexOf(jobId);
+  if (!i) return false;
+  Job& job = jobs_.edit(*i);
+  job.paid += amount;
+  // Taking the payment of a finished job hands the vehicle over.
+  if (job.status == "ready") return deliverJob(jobId);
+  commit();
+  return true;
+}
+
+bool MotorStore::deliverJob(int64_t jobId) {
+  auto i = jobs_.indexOf(jobId);
+  if (!i) return false;
+  Job& job = jobs_.edit(*i);
+  job.status = "delivered";
+  // A job delivered again keeps the day it first left.
+  if (!job.outDate) job.outDate = LocalDateTime::now();
+  Job delivered = job;
+  careFromJob(delivered);
+  commit();
+  return true;
+}
+
+bool MotorStore::deleteJob(int64_t jobId) {
+  // Stock issued to the job stays issued; its movements remain as history.
+  size_t removed = jobs_.removeIf([&](const Job& j) { return j.id == jobId; });
+  removed += jobParts_.removeIf([&](const JobPart& l) { return l.jobId == jobId; });
+  if (removed == 0) return false;
+  commit();
+  return true;
+}
+
+std::vector<JobPart> MotorStore::partsForJob(int64_t jobId) const {
+  std::vector<JobPart> out;
+  for (const auto& l : jobParts_)
+    if (l.jobId == jobId) out.push_back(l);
+  return out;
+}
+
+double MotorStore::jobTotal(const Job& job) const { return jobTotalOf(job, jobParts_.items()); }
+
+double MotorStore::jobProfit(const Job& job) const { return jobProfitOf(job, jobParts_.items()); }
+
+JobPart MotorStore::addJobPart(JobPart line, std::optional<int64_t> stockPartId) {
+  line.id = jobParts_.nextId();
+  line.uid.clear();
+  JobPart added = jobParts_.append(std::move(line));
+  if (stockPartId && parts_.indexOf(*stockPartId)) {
+    // The job is named by its local id in the note; the movement's jobId stays empty.
+    movePart(*stockPartId, "issue", added.qty, added.cost, std::nullopt, "Job " + std::to_string(added.jobId));
+  } else {
+    commit();
+  }
+  return storedCopy(jobParts_, added.id, added);
+}
+
+bool MotorStore::deleteJobPart(int64_t lineId) {
+  // Nothing goes back to stock: the issue movement stays.
+  if (jobParts_.removeIf([&](const JobPart& l) { return l.id == lineId; }) == 0) return false;
+  commit();
+  return true;
+}
+
+Part MotorStore::addPart(Part part) {
+  part.id = parts_.nextId();
+  part.uid.clear();
+  Part added = parts_.append(std::move(part));
+  commit();
+  return storedCopy(parts_, added.id, added);
+}
+
+bool MotorStore::savePart(const Part& part) {
+  auto i = parts_.indexOf(part.id);
+  if (!i) return false;
+  Part& stored = parts_.edit(*i);
+  std::string uid = std::move(stored.uid);
+  stored = part;
+  stored.uid = std::move(uid);
+  commit();
+  return true;
+}
+
+bool MotorStore::deletePart(int64_t partId) {
+  // Movements, job lines, order lines and enquiries keep naming the part.
+  if (parts_.removeIf([&](const Part& p) { return p.id == partId; }) == 0) return false;
+  commit();
+  return true;
+}
+
+void MotorStore::movePart(int64_t partId, const std::string& mtype, double qty, double rate,
+                          std::optional<std::string> party, std::optional<std::string> note) {
+  auto i = parts_.indexOf(partId);
+  if (!i) return;
+  PartMove move;
+  move.id = partMoves_.nextId();
+  move.partId = partId;
+  move.mtype = mtype;
+  move.qty = qty;
+  move.rate = rate;
+  move.party = std::move(party);
+  move.note = std::move(note);
+  move.onDate = LocalDateTime::now();
+  partMoves_.append(std::move(move));
+
+  Part& part = parts_.edit(*i);
+  part.stock += moveAddsStock(mtype) ? qty : -qty;
+  if (part.stock < 0) part.stock = 0;
+  commit();
+}
+
+bool MotorStore::sellPartOrder(int64_t enquiryId) {
+  auto e = enquiries_.indexOf(enquiryId);
+  if (!e) return false;
+  const Enquiry& order = enquiries_[*e];
+  if (!order.partId) return false;
+  const Part* part = parts_.byId(*order.partId);
+  // A deleted part leaves the order open; a closed order was sold already.
+  if (part == nullptr || order.status == "closed") return false;
+  Enquiry& closed = enquiries_.edit(*e);
+  closed.status = "closed";
+  movePart(part->id, "sale", closed.qty, part->sellPrice, closed.name ? closed.name : closed.contact,
+           "Showroom order");
+  return true;
+}
+
+}  // namespace motors
