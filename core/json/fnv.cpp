@@ -12,13 +12,17 @@ uint32_t fnv1a32(std::string_view s) {
 }
 
 std::string fnv1aHex(std::string_view s) {
+  // Lower-case hex without leading zeros: stored fingerprints are compared as text.
   static const char* kHex = "0123456789abcdef";
   uint32_t h = fnv1a32(s);
-  std::string out(8, '0');
-  for (int i = 7; i >= 0; --i) {
-    out[static_cast<size_t>(i)] = kHex[h & 15];
+  char buf[8];
+  int n = 0;
+  do {
+    buf[n++] = kHex[h & 15];
     h >>= 4;
-  }
+  } while (h != 0);
+  std::string out;
+  while (n > 0) out.push_back(buf[--n]);
   return out;
 }
 
