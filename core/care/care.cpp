@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 #include "core/care/text_util.h"
 #include "core/json/read_rules.h"
@@ -92,17 +91,18 @@ std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::
                               const LocalDateTime& now, int64_t overdueDays) {
   const int64_t today = now.startOfDay().dayNumber();
 
-  std::unordered_map<ReminderKey, const Reminder*, ReminderKeyHash> latest;
-  latest.reserve(reminders.size());
-  for (const Reminder& r : reminders) {
-    if (!r.onDate || !r.dueDate) continue;
-    auto [it, added] = latest.try_emplace(ReminderKey{r.careId, r.dueDate->dayNumber(), r.what}, &r);
-    // Of equal send dates the first one stays.
-    if (!added && *r.onDate > *it->second->onDate) it->second = &r;
-  }
-
-  std::vector<DueItem> out;
-  for (const CareVehicle& c : cares) {
+  // What falls due, as small keys first: sorting them is far cheaper than
+  // sorting finished items. The sort is stable, so one vehicle's kinds on the
+  // same day keep their table order.
+  struct Candidate {
+    int64_t day;
+    int64_t careId;
+    uint32_t care;
+    uint32_t kind;
+  };
+  std::vector<Candidate> found;
+  for (size_t i = 0; i < cares.size(); ++i) {
+    const CareVehicle& c = cares[i];
     if (!c.remindOn) continue;
     for (size_t k = 0; k < kCareWhat.size(); ++k) {
       const OptDate& d = c.*kCareDates[k];
@@ -110,16 +110,43 @@ std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::
       const int64_t day = d->dayNumber();
       const int64_t days = day - today;
       if (days > 30 || days < -overdueDays) continue;
-      DueItem item{c, std::string(kCareWhat[k].key), d->startOfDay(), days, std::nullopt};
-      auto it = latest.find(ReminderKey{c.id, day, kCareWhat[k].key});
-      if (it != latest.end()) item.lastReminder = *it->second;
-      out.push_back(std::move(item));
+      found.push_back({day, c.id, static_cast<uint32_t>(i), static_cast<uint32_t>(k)});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const DueItem& a, const DueItem& b) {
-    if (a.due != b.due) return a.due < b.due;
-    return a.care.id < b.care.id;
+  std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+    return a.day != b.day ? a.day < b.day : a.careId < b.careId;
   });
+
+  // The reminders by a hash of their key, in list order within one hash.
+  std::vector<std::pair<size_t, const Reminder*>> sent;
+  sent.reserve(reminders.size());
+  for (const Reminder& r : reminders)
+    if (r.onDate && r.dueDate) sent.emplace_back(ReminderKeyHash()({r.careId, r.dueDate->dayNumber(), r.what}), &r);
+  std::stable_sort(sent.begin(), sent.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto latestFor = [&sent](const ReminderKey& key) -> const Reminder* {
+    const size_t h = ReminderKeyHash()(key);
+    auto it = std::lower_bound(sent.begin(), sent.end(), h, [](const auto& e, size_t v) { return e.first < v; });
+    const Reminder* best = nullptr;
+    for (; it != sent.end() && it->first == h; ++it) {
+      const Reminder& r = *it->second;
+      if (r.careId != key.careId || r.dueDate->dayNumber() != key.day || r.what != key.what) continue;
+      // The latest send date; of equal ones the first in the list stays.
+      if (!best || *r.onDate > *best->onDate) best = &r;
+    }
+    return best;
+  };
+
+  std::vector<DueItem> out;
+  out.reserve(found.size());
+  for (const Candidate& f : found) {
+    const std::string_view what = kCareWhat[f.kind].key;
+    DueItem& item = out.emplace_back();
+    item.care = cares[f.care];
+    item.what = what;
+    item.due = LocalDateTime::fromMicros(f.day * LocalDateTime::kMicrosPerDay);
+    item.days = f.day - today;
+    if (const Reminder* r = latestFor({f.careId, f.day, what})) item.lastReminder = *r;
+  }
   return out;
 }
 
