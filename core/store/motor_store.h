@@ -123,8 +123,9 @@ class MotorStore {
   // ---- vehicles and sales ----
   // Adds a new vehicle under the next id; returns it as added.
   Vehicle addVehicle(Vehicle vehicle);
-  // Replaces the stored vehicle that has the copy's id with the copy; false
-  // (nothing saved) when there is none.
+  // The stored vehicle with the copy's id takes the copy's fields (its uid,
+  // and its photo uids while the photos are the same, stay). False (nothing
+  // saved) when there is none.
   bool saveVehicle(const Vehicle& changed);
   // Removes the vehicle with every sale, payment and enquiry under its id;
   // care records, appointments, harvested parts and movements stay. False
