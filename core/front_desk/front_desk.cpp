@@ -101,6 +101,40 @@ std::vector<const Enquiry*> enquiriesNewestFirst(const std::vector<Enquiry>& enq
 
 std::string enquiryStatusShown(const Enquiry& e) { return isEnquiryStatus(e.status) ? e.status : "new"; }
 
+AppointmentForm AppointmentForm::fresh(const LocalDateTime& now) {
+  AppointmentForm f;
+  f.prefDate = now;
+  return f;
+}
+
+std::optional<Appointment> appointmentFromForm(const AppointmentForm& f) {
+  std::string name = trim(f.name);
+  if (name.empty()) return std::nullopt;
+  auto optText = [](std::string s) { return s.empty() ? std::nullopt : std::optional<std::string>(std::move(s)); };
+  Appointment a;
+  // A drop-down left without a choice keeps its default.
+  a.kind = f.kind.empty() ? "test_drive" : f.kind;
+  a.name = std::move(name);
+  a.contact = optText(trim(f.contact));
+  a.vehicleDesc = optText(trim(f.vehicleDesc));
+  a.prefDate = f.prefDate;
+  a.slot = f.slot.empty() ? "morning" : f.slot;
+  a.status = "requested";
+  return a;
+}
+
+std::string enquiryChatText(const Enquiry& e, const std::vector<Vehicle>& vehicles, const std::string& shopName,
+                            const Translator& t) {
+  std::string title;
+  for (const Vehicle& v : vehicles) {
+    if (v.id == e.vehicleId) {
+      title = v.title();
+      break;
+    }
+  }
+  return (t ? t("Namaste") : std::string("Namaste")) + " " + e.name.value_or("") + ", " + title + " — " + shopName;
+}
+
 std::vector<LeadCount> leadSourceCounts(const std::vector<Enquiry>& enquiries,
                                         const std::vector<Appointment>& appointments) {
   std::map<std::string, int64_t> counts;

@@ -3,6 +3,7 @@
 // Label tables and list rules of the appointments and enquiries.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "core/care/care.h"
 #include "core/records/front_desk.h"
+#include "core/records/vehicle.h"
 
 namespace motors {
 
@@ -45,6 +47,26 @@ std::vector<const Enquiry*> enquiriesNewestFirst(const std::vector<Enquiry>& enq
 
 // The status an enquiry's drop-down shows: its own, or "new" when it is not one of the four.
 std::string enquiryStatusShown(const Enquiry& e);
+
+// What the new appointment form holds when saved.
+struct AppointmentForm {
+  std::string kind = "test_drive";
+  std::string name;
+  std::string contact;
+  std::string vehicleDesc;  // "Vehicle / notes"
+  OptDate prefDate;         // preset to now when the form opens
+  std::string slot = "morning";
+
+  static AppointmentForm fresh(const LocalDateTime& now);
+};
+
+// The appointment the form adds; absent when the customer name is blank.
+std::optional<Appointment> appointmentFromForm(const AppointmentForm& f);
+
+// The text a chat about an enquiry starts with: "Namaste Ravi, 2019 Maruti
+// Swift — Sharma Motors".
+std::string enquiryChatText(const Enquiry& e, const std::vector<Vehicle>& vehicles, const std::string& shopName,
+                            const Translator& t = {});
 
 struct LeadCount {
   std::string source;  // leadSrc key

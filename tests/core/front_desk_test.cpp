@@ -108,6 +108,53 @@ TEST(LeadSources, EnquiriesDefaultToDirectAppointmentsOnlyWithASource) {
   EXPECT_TRUE(leadSourceCounts({}, std::vector<Appointment>(2)).empty());
 }
 
+TEST(AppointmentForm, NeedsANameAndKeepsDefaultsForWhatWasNotChosen) {
+  const LocalDateTime opened = LocalDateTime::fromParts(2025, 1, 31, 10, 0);
+  AppointmentForm f = AppointmentForm::fresh(opened);
+  f.name = "   ";
+  f.contact = "98100";
+  EXPECT_EQ(appointmentFromForm(f), std::nullopt);
+
+  f = AppointmentForm::fresh(opened);
+  f.name = "  Ravi ";
+  auto a = appointmentFromForm(f);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->name, "Ravi");
+  EXPECT_EQ(a->kind, "test_drive");
+  EXPECT_EQ(a->slot, "morning");
+  EXPECT_EQ(a->prefDate, opened);
+  EXPECT_EQ(a->status, "requested");
+  EXPECT_EQ(a->contact, std::nullopt);
+  EXPECT_EQ(a->vehicleDesc, std::nullopt);
+
+  f.kind = "";
+  f.slot = "";
+  f.contact = " 98100 12345 ";
+  f.vehicleDesc = " Swift, wants a loan ";
+  a = appointmentFromForm(f);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->kind, "test_drive");
+  EXPECT_EQ(a->slot, "morning");
+  EXPECT_EQ(a->contact, "98100 12345");
+  EXPECT_EQ(a->vehicleDesc, "Swift, wants a loan");
+}
+
+TEST(Enquiries, ChatTextNamesTheVehicleAndTheShop) {
+  Vehicle v;
+  v.id = 4;
+  v.year = 2019;
+  v.make = "Maruti";
+  v.model = "Swift";
+  Enquiry e;
+  e.vehicleId = 4;
+  e.name = "Ravi";
+  EXPECT_EQ(enquiryChatText(e, {v}, "Sharma Motors"), "Namaste Ravi, 2019 Maruti Swift — Sharma Motors");
+  e.vehicleId = 5;
+  e.name.reset();
+  Translator t = [](const std::string& s) { return s == "Namaste" ? "Vanakkam" : s; };
+  EXPECT_EQ(enquiryChatText(e, {v}, "Sharma Motors", t), "Vanakkam ,  — Sharma Motors");
+}
+
 // ---- store operations ----
 
 using FrontDeskOpsTest = CareStoreTest;
