@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# motorsctl driven as a user would: exit codes, messages, confirmations,
+# backups, an unreadable store and several writers at once.
+# Usage: motorsctl_test.sh PATH-TO-MOTORSCTL
+set -u
+
+M=${1:?usage: motorsctl_test.sh PATH-TO-MOTORSCTL}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/motorsctl-test.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+unset MOTORS_PREFS
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+expect_rc() {  # expected actual what
+  [ "$1" = "$2" ] || fail "$3: exit code $2, expected $1"
+}
+expect_has() {  # file text what
+  grep -qF -- "$2" "$1" || { fail "$3: \"$2\" not in $(head -c 400 "$1")"; }
+}
+expect_same() {  # a b what
+  cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"
+}
+
+# A JSON validator that is not our own code.
+if command -v jq >/dev/null 2>&1; then
+  valid_json() { jq -e . "$1" >/dev/null 2>&1; }
+else
+  valid_json() { python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding="utf-8"))' "$1" 2>/dev/null; }
+fi
+# The store document as stored: the value file without its two-byte type tag.
+doc_of() { tail -c +3 "$1/motor_store_v1.val"; }
+
+run() {  # dir args... ; leaves out/err/rc
+  local dir=$1
+  shift
+  "$M" --prefs "$dir" "$@" >"$WORK/out" 2>"$WORK/err"
+  rc=$?
+}
+
+# ---- usage and errors ----
+S="$WORK/usage"
+"$M" >"$WORK/out" 2>"$WORK/err"
+expect_rc 2 $? "no command"
+expect_has "$WORK/err" "usage: motorsctl" "no command"
+"$M" --prefs "$S" frobnicate >"$WORK/out" 2>"$WORK/err"
+expect_rc 2 $? "unknown command"
+expect_has "$WORK/err" 'motorsctl: unknown command "frobnicate"' "unknown command"
+"$M" show --prefs >"$WORK/out" 2>"$WORK/err"
+expect_rc 1 $? "--prefs without a folder"
+expect_has "$WORK/err" "motorsctl: --prefs needs a folder" "--prefs without a folder"
+[ ! -e "$S" ] || fail "a failed command line created the data folder"
+touch "$WORK/a-file"
+run "$WORK/a-file/sub" show
+expect_rc 1 $rc "unusable data folder"
+expect_has "$WORK/err" "motorsctl: cannot use the data folder" "unusable data folder"
+
+# ---- first start, show, and the environment variable ----
+S="$WORK/shop"
+run "$S" show
+expect_rc 0 $rc "show on a new folder"
+expect_has "$WORK/out" "vehicles: 5" "show counts"
+expect_has "$WORK/out" "cares: 2" "show counts"
+expect_has "$WORK/out" "shopName: Varlo Motors" "show profile"
+expect_has "$WORK/out" "shopLogo: (none)" "show profile"
+doc_of "$S" >"$WORK/doc"
+valid_json "$WORK/doc" || fail "the first start did not save a valid document"
+MOTORS_PREFS="$S" "$M" show >"$WORK/out2" 2>/dev/null
+expect_rc 0 $? "show through MOTORS_PREFS"
+expect_same "$WORK/out" "$WORK/out2" "MOTORS_PREFS names the same store"
+cp "$S/motor_store_v1.val" "$WORK/before.val"
+run "$S" show
+expect_same "$WORK/before.val" "$S/motor_store_v1.val" "show writes nothing"
+
+# ---- clear asks first ----
+cp "$S/motor_store_v1.val" "$WORK/before.val"
+run "$S" clear </dev/null
+expect_rc 1 $rc "clear without an answer"
+expect_has "$WORK/err" "Nothing changed." "clear without an answer"
+expect_same "$WORK/before.val" "$S/motor_store_v1.val" "clear without an answer"
+echo n | "$M" --prefs "$S" clear >"$WORK/out" 2>"$WORK/err"
+expect_rc 1 $? "clear answered n"
+expect_has "$WORK/err" "Continue? [y/N]" "clear asks"
+expect_same "$WORK/before.val" "$S/motor_store_v1.val" "clear answered n"
+run "$S" clear extra --yes
+expect_rc 1 $rc "clear with an argument"
+expect_same "$WORK/before.val" "$S/motor_store_v1.val" "clear with an argument"
+
+# ---- export to stdout and to a file ----
+run "$S" export-backup
+expect_rc 0 $rc "export to stdout"
+cp "$WORK/out" "$WORK/stdout-backup.json"
+valid_json "$WORK/stdout-backup.json" || fail "export to stdout is not JSON"
+at=$(jq -r .exported_at "$WORK/stdout-backup.json" 2>/dev/null ||
+     python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["exported_at"])' "$WORK/stdout-backup.json")
+{ printf '{"app":"motors","format":1,"exported_at":"%s","data":' "$at"; doc_of "$S"; printf '}\n'; } >"$WORK/expected"
+expect_same "$WORK/expected" "$WORK/stdout-backup.json" "the backup is the envelope around the stored document"
+[[ "$at" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}([0-9]{3})?$ ]] ||
+  fail "exported_at \"$at\" is not a local ISO date-time"
+
+run "$S" export-backup "$WORK/backup.json"
+expect_rc 0 $rc "export to a file"
+expect_has "$WORK/err" "Backup saved: $WORK/backup.json" "export to a file"
+valid_json "$WORK/backup.json" || fail "exported file is not JSON"
+[ ! -e "$WORK/backup.json.part" ] || fail "export left its partial file behind"
+[ -z "$(cat "$WORK/out")" ] || fail "export to a file also wrote to stdout"
+run "$S" export-backup "$WORK/no/such/dir/backup.json"
+expect_rc 1 $rc "export into a missing folder"
+expect_has "$WORK/err" "motorsctl: could not save the backup" "export into a missing folder"
+run "$S" export-backup a b
+expect_rc 1 $rc "export with two files"
+
+# ---- restore: refusals change nothing, byte for byte ----
+printf 'not json at all' >"$WORK/bad-text.json"
+printf '{"app":"garage","format":1,"data":{}}' >"$WORK/bad-app.json"
+printf '{"app":"motors","format":1}' >"$WORK/bad-nodata.json"
+printf '{"app":"motors","data":{"vehicles":{"id":1}}}' >"$WORK/bad-damaged.json"
+head -c 5000 "$WORK/backup.json" >"$WORK/bad-truncated.json"
+cp "$S/motor_store_v1.val" "$WORK/before.val"
+for f in bad-text bad-app bad-nodata bad-damaged bad-truncated; do
+  run "$S" --yes restore-backup "$WORK/$f.json"
+  expect_rc 1 $rc "restore of $f"
+  expect_has "$WORK/err" "motorsctl: this is not a valid backup file for this app" "restore of $f"
+  expect_has "$WORK/err" "nothing changed" "restore of $f"
+  expect_same "$WORK/before.val" "$S/motor_store_v1.val" "restore of $f"
+done
+run "$S" --yes restore-backup "$WORK/missing.json"
+expect_rc 1 $rc "restore of a missing file"
+expect_has "$WORK/err" "motorsctl: could not open the file" "restore of a missing file"
+echo no | "$M" --prefs "$S" restore-backup "$WORK/backup.json" >"$WORK/out" 2>"$WORK/err"
+expect_rc 1 $? "restore answered no"
+expect_has "$WORK/err" "Nothing changed." "restore answered no"
+expect_same "$WORK/before.val" "$S/motor_store_v1.val" "restore answered no"
+
+# ---- export, clear, restore: the same store again ----
+run "$S" show
+cp "$WORK/out" "$WORK/show-before"
+run "$S" --yes clear
+expect_rc 0 $rc "clear --yes"
+expect_has "$WORK/err" "All data cleared." "clear --yes"
+run "$S" show
+expect_has "$WORK/out" "vehicles: 0" "show after clear"
+echo y | "$M" --prefs "$S" restore-backup "$WORK/backup.json" >"$WORK/out" 2>"$WORK/err"
+expect_rc 0 $? "restore answered y"
+expect_has "$WORK/err" "Backup restored." "restore answered y"
+expect_same "$WORK/before.val" "$S/motor_store_v1.val" "restored store equals the exported one"
+run "$S" show
+expect_same "$WORK/show-before" "$WORK/out" "show after restore"
+run "$S" reset-demo
+expect_rc 0 $rc "reset-demo"
+expect_has "$WORK/err" "Demo data restored." "reset-demo"
+run "$S" reset-demo now
+expect_rc 1 $rc "reset-demo with an argument"
+
+# ---- an unreadable stored document is kept aside and reported ----
+U="$WORK/unreadable"
+mkdir -p "$U"
+printf 'S\n{"vehicles":[{"id":1},' >"$U/motor_store_v1.val"
+cp "$U/motor_store_v1.val" "$WORK/broken.val"
+run "$U" show
+expect_rc 0 $rc "show of an unreadable store"
+expect_has "$WORK/out" "problem: " "show reports the unreadable store"
+expect_has "$WORK/out" "motor_store_v1.unreadable-" "show names where the data was kept"
+expect_has "$WORK/out" "vehicles: 0" "an unreadable store starts empty"
+expect_same "$WORK/broken.val" "$U/motor_store_v1.val" "show leaves the unreadable document in place"
+copies=$(ls "$U" | grep -c '^motor_store_v1\.unreadable-.*\.val$')
+[ "$copies" = 1 ] || fail "expected one copy kept aside, found $copies"
+copy=$(ls "$U" | grep '^motor_store_v1\.unreadable-.*\.val$' | head -1)
+[ "$(tail -c +3 "$U/$copy")" = '{"vehicles":[{"id":1},' ] || fail "the copy kept aside is not the stored text"
+run "$U" show
+copies=$(ls "$U" | grep -c '^motor_store_v1\.unreadable-.*\.val$')
+[ "$copies" = 1 ] || fail "a second start made another copy ($copies)"
+run "$U" reset-demo
+expect_rc 0 $rc "reset-demo over an unreadable store"
+doc_of "$U" >"$WORK/doc"
+valid_json "$WORK/doc" || fail "reset-demo did not save a valid document"
+[ -e "$U/$copy" ] || fail "the copy kept aside went away"
+run "$U" show
+grep -q "^problem:" "$WORK/out" && fail "show still reports a problem after the store was saved again"
+# A file without its type tag (written by hand) is read as the document.
+H="$WORK/by-hand"
+mkdir -p "$H"
+printf '{"vehicles":[{"id":4,"make":"Tata"}],"profile":{"shopName":"Hand"}}' >"$H/motor_store_v1.val"
+run "$H" show
+expect_has "$WORK/out" "vehicles: 1" "a document written by hand"
+expect_has "$WORK/out" "shopName: Hand" "a document written by hand"
+
+# ---- several writers at once never leave a broken document ----
+P="$WORK/parallel"
+"$M" --prefs "$P" show >/dev/null 2>&1
+"$M" --prefs "$P" export-backup "$WORK/p-backup.json" 2>/dev/null
+writer() {
+  local i
+  for i in $(seq 1 15); do
+    case $(((i + $1) % 3)) in
+      0) "$M" --prefs "$P" reset-demo ;;
+      1) "$M" --prefs "$P" --yes clear ;;
+      2) "$M" --prefs "$P" --yes restore-backup "$WORK/p-backup.json" ;;
+    esac >/dev/null 2>&1 || echo "writer $1 step $i failed" >>"$WORK/writer-errors"
+  done
+}
+pids=()
+for w in 1 2 3 4 5 6; do
+  writer "$w" &
+  pids+=($!)
+done
+# Snapshots are taken as fast as possible while the writers run and checked afterwards.
+mkdir -p "$WORK/snaps"
+n=0
+missing=0
+while :; do
+  running=0
+  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && running=1; done
+  if cp "$P/motor_store_v1.val" "$WORK/snaps/$n.val" 2>/dev/null; then
+    n=$((n + 1))
+  else
+    missing=$((missing + 1))  # the document must never be missing
+  fi
+  [ $running = 1 ] || break
+done
+for p in "${pids[@]}"; do wait "$p"; done
+broken=$missing
+for f in "$WORK"/snaps/*.val; do
+  tail -c +3 "$f" >"$WORK/snap.json"
+  if ! head -c 2 "$f" | cmp -s - <(printf 'S\n') || ! valid_json "$WORK/snap.json"; then
+    broken=$((broken + 1))
+  fi
+done
+checked=$((n + missing))
+[ $checked -gt 5 ] || fail "only $checked snapshots were taken during the parallel writes"
+[ $broken = 0 ] || fail "$broken of $checked snapshots taken during parallel writes were not a valid document"
+[ ! -s "$WORK/writer-errors" ] || fail "parallel writers failed: $(cat "$WORK/writer-errors")"
+leftovers=$(ls -A "$P" | grep -v '\.val$' || true)
+[ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
+run "$P" show
+expect_rc 0 $rc "show after parallel writes"
+grep -q "^problem:" "$WORK/out" && fail "the store is unreadable after parallel writes"
+
+if [ $failures -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "motorsctl: all checks passed"
