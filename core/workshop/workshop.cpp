@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/format/format.h"
 
@@ -15,7 +16,12 @@ int jobStatusRank(std::string_view status) {
 }
 
 std::string jobStatusLabel(std::string_view status) {
-  if (status == "in_progress") return "In progress";
+  // Kept as literals so the translation catalogue has them as keys.
+  static constexpr std::pair<std::string_view, const char*> kLabels[] = {
+      {"open", "Open"},           {"in_progress", "In progress"}, {"ready", "Ready"},
+      {"delivered", "Delivered"}, {"cancelled", "Cancelled"}};
+  for (const auto& [value, label] : kLabels)
+    if (status == value) return label;
   return capWord(status);
 }
 
