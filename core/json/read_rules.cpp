@@ -69,7 +69,10 @@ std::string textForm(const JsonValue& v) {
 
 std::optional<int64_t> parseIntText(std::string_view s) {
   s = trim(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return std::nullopt;  // one sign only
+  }
   if (s.empty()) return std::nullopt;
   int64_t v = 0;
   auto res = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -79,7 +82,10 @@ std::optional<int64_t> parseIntText(std::string_view s) {
 
 std::optional<double> parseDoubleText(std::string_view s) {
   s = trim(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && s.front() == '-') return std::nullopt;  // one sign only
+  }
   if (s.empty()) return std::nullopt;
   double v = 0;
   auto res = std::from_chars(s.data(), s.data() + s.size(), v);

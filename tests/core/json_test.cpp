@@ -397,6 +397,11 @@ TEST(ReadRules, NumberTextParsers) {
   EXPECT_EQ(parseIntText(""), std::nullopt);
   EXPECT_EQ(parseIntText("-"), std::nullopt);
   EXPECT_EQ(parseIntText("4 2"), std::nullopt);
+  EXPECT_EQ(parseIntText("+7"), 7);
+  EXPECT_EQ(parseIntText("+-5"), std::nullopt);
+  EXPECT_EQ(parseIntText("--5"), std::nullopt);
+  EXPECT_EQ(parseDoubleText("+-5"), std::nullopt);
+  EXPECT_EQ(parseDoubleText("+.5"), 0.5);
   EXPECT_EQ(parseDoubleText("2.5"), 2.5);
   EXPECT_EQ(parseDoubleText("-1e-7"), -1e-7);
   EXPECT_EQ(parseDoubleText("nan"), std::nullopt);

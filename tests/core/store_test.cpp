@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 
 #include "core/json/json_value.h"
+#include "core/json/json_writer.h"
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
@@ -38,7 +40,69 @@ size_t recordCount(const MotorStore& s) {
          s.cares().size() + s.reminders().size();
 }
 
+// The document made afresh from the records themselves, bypassing whatever
+// texts the store keeps cached.
+std::string freshDocument(const MotorStore& s) {
+  std::string out = "{";
+  auto list = [&out](const char* key, const auto& records) {
+    if (out.size() > 1) out += ",";
+    out += std::string("\"") + key + "\":[";
+    bool first = true;
+    for (const auto& r : records) {
+      if (!first) out += ",";
+      first = false;
+      out += r.toJson();
+    }
+    out += "]";
+  };
+  list("vehicles", s.vehicles());
+  list("sales", s.sales());
+  list("parts", s.parts());
+  list("partMoves", s.partMoves());
+  list("jobs", s.jobs());
+  list("jobParts", s.jobParts());
+  list("appointments", s.appointments());
+  list("expenses", s.expenses());
+  list("vendors", s.vendors());
+  list("purchaseOrders", s.purchaseOrders());
+  list("poLines", s.poLines());
+  list("enquiries", s.enquiries());
+  list("payments", s.payments());
+  list("cares", s.cares());
+  list("reminders", s.reminders());
+  JsonWriter w(out);
+  out += ",";
+  w.key("profile");
+  w.beginObject();
+  w.field("shopName", s.shopName());
+  w.field("shopTagline", s.shopTagline());
+  w.field("shopPhone", s.shopPhone());
+  w.field("shopAddress", s.shopAddress());
+  w.field("shopLogo", s.shopLogo());
+  w.endObject();
+  out += "}";
+  return out;
+}
+
 bool isUid(const std::string& s) { return std::regex_match(s, std::regex("[0-9a-f]{16}")); }
+
+// The document with every uid blanked, to compare shops whose uids were
+// given by different saves.
+std::string withoutUids(const std::string& document) {
+  JsonValue v = parsed(document);
+  std::function<void(JsonValue&)> blank = [&](JsonValue& x) {
+    if (x.isArray()) {
+      for (auto& e : x.asArray()) blank(e);
+    } else if (x.isObject()) {
+      for (auto& [k, e] : x.asObject()) {
+        if (k == "uid" || k == "photo_uids") e = JsonValue("");
+        else blank(e);
+      }
+    }
+  };
+  blank(v);
+  return toJsonText(v);
+}
 
 class Store : public ::testing::Test {
  protected:
@@ -261,6 +325,83 @@ TEST_F(Store, ManyQuickCommitsEndWithTheNewestDocumentStored) {
   ASSERT_TRUE(s.flush());
   EXPECT_EQ(stored(), s.toJson());
   EXPECT_NE(stored().find("\"shopName\":\"Shop 299\""), std::string::npos);
+}
+
+// A shop with many records of uneven shapes: papers with and without extra
+// keys, missing uids, surplus photo uids, duplicate keys.
+std::string unevenShop(int vehicles, int sales) {
+  std::string doc = "{\"vehicles\":[";
+  for (int i = 1; i <= vehicles; ++i) {
+    if (i > 1) doc += ",";
+    doc += "{\"id\":" + std::to_string(i);
+    if (i % 3) doc += ",\"uid\":\"v" + std::to_string(i) + "\"";
+    if (i % 2) doc += ",\"make\":\"A\",\"make\":\"B\",\"photos\":[\"QQ\"],\"photo_uids\":[\"p1\",\"p2\"]";
+    if (i % 4 == 0) doc += ",\"papers\":[{\"item\":\"RC\",\"status\":\"done\",\"x\":[1,{\"y\":2}]},{\"item\":\"NOC\"}]";
+    if (i % 4 == 1) doc += ",\"papers\":[{\"uid\":\"keep\",\"item\":\"RC\"}]";
+    doc += "}";
+  }
+  doc += "],\"sales\":[";
+  for (int i = 1; i <= sales; ++i) {
+    if (i > 1) doc += ",";
+    doc += "{\"id\":" + std::to_string(i) + ",\"vehicle_id\":" + std::to_string(i % 7);
+    if (i % 5) doc += ",\"uid\":\"s" + std::to_string(i) + "\",\"notes\":\"n\\n" + std::to_string(i) + "\"";
+    doc += "}";
+  }
+  doc += "],\"cares\":[{\"id\":1,\"remind_on\":null},{\"id\":2,\"remind_on\":\"0\"}],";
+  doc += "\"profile\":{\"shopName\":\"Uneven\",\"shopLogo\":\"bG9nbw==\"}}";
+  return doc;
+}
+
+TEST_F(Store, EveryWayOfLoadingReadsTheSameShop) {
+  const std::string doc = unevenShop(40, 600);
+  auto plain = loadedFrom(doc);
+  EXPECT_TRUE(plain->problemText().empty()) << plain->problemText();
+  ASSERT_EQ(plain->vehicles().size(), 40u);
+  EXPECT_EQ(plain->vehicles()[0].make, "B");
+  EXPECT_EQ(plain->vehicles()[3].papers.size(), 2u);
+  EXPECT_EQ(paperText(plain->vehicles()[7].papers[1], "x"), "");
+  EXPECT_EQ(plain->toJson(), freshDocument(*plain));
+
+  MotorStore encoded;
+  encoded.finishInit(prefs, MotorStore::readDocument(prefs, true));
+  EXPECT_EQ(encoded.toJson(), plain->toJson());
+
+  MotorStore restored;
+  restored.init(std::make_shared<MemoryPreferences>());
+  ASSERT_TRUE(restored.restoreBackup("{\"app\":\"motors\",\"data\":" + doc + "}").ok());
+  // The restore saved, which gave the uids; do the same for the others.
+  plain->ensureUids();
+  encoded.ensureUids();
+  EXPECT_EQ(withoutUids(restored.toJson()), withoutUids(plain->toJson()));
+  EXPECT_EQ(withoutUids(encoded.toJson()), withoutUids(plain->toJson()));
+}
+
+TEST_F(Store, SavedTextFollowsEveryChangeOfALoadedShop) {
+  for (bool encodeAll : {false, true}) {
+    SCOPED_TRACE(encodeAll ? "texts encoded at load" : "texts encoded on save");
+    prefs = std::make_shared<MemoryPreferences>();
+    prefs->setString(kStoreKey, unevenShop(300, 700));
+    MotorStore s;
+    s.finishInit(prefs, MotorStore::readDocument(prefs, encodeAll));
+    // The first save gives uids to records whose texts were cached at load.
+    s.commitFromSync();
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(stored(), freshDocument(s));
+    EXPECT_EQ(stored().find("\"uid\":\"\""), std::string::npos);
+
+    s.saveProfile("Renamed");
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(stored(), freshDocument(s));
+
+    ASSERT_TRUE(s.restoreBackup("{\"app\":\"motors\",\"data\":" + unevenShop(5, 300) + "}").ok());
+    EXPECT_EQ(stored(), freshDocument(s));
+    s.resetAll();
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(stored(), freshDocument(s));
+    s.clearAll();
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(stored(), kEmptyDocument);
+  }
 }
 
 // ---- commits, hooks and listeners ----
