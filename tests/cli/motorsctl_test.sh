@@ -154,6 +154,26 @@ expect_has "$WORK/err" "Demo data restored." "reset-demo"
 run "$S" reset-demo now
 expect_rc 1 $rc "reset-demo with an argument"
 
+# ---- a full disk: the command fails and the stored document stays as it was ----
+run "$S" --yes clear
+cp "$S/motor_store_v1.val" "$WORK/before.val"
+full() {  # files may not grow past a few KB; the signal would otherwise kill the tool
+  (trap '' XFSZ; ulimit -f 4; "$M" --prefs "$S" "$@") >"$WORK/out" 2>"$WORK/err"
+  rc=$?
+}
+full reset-demo
+expect_rc 1 $rc "reset-demo on a full disk"
+expect_has "$WORK/err" "motorsctl: the data could not be saved" "reset-demo on a full disk"
+expect_same "$WORK/before.val" "$S/motor_store_v1.val" "reset-demo on a full disk"
+full --yes restore-backup "$WORK/backup.json"
+expect_rc 1 $rc "restore on a full disk"
+expect_has "$WORK/err" "storage full" "restore on a full disk"
+expect_same "$WORK/before.val" "$S/motor_store_v1.val" "restore on a full disk"
+leftovers=$(ls -A "$S" | grep -v '\.val$' || true)
+[ -z "$leftovers" ] || fail "a failed write left files behind: $leftovers"
+run "$S" reset-demo
+expect_rc 0 $rc "reset-demo once there is room again"
+
 # ---- an unreadable stored document is kept aside and reported ----
 U="$WORK/unreadable"
 mkdir -p "$U"

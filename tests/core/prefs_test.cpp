@@ -2,7 +2,10 @@
 // durable one in a folder, which the app and motorsctl share.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <cstdlib>
@@ -233,6 +236,41 @@ TEST(FilePrefs, StrayFilesInTheFolderAreNotKeys) {
   std::ofstream(t.path() + "/real.val.tmp-99-0") << "half";
   std::ofstream(t.path() + "/.val") << "x";
   EXPECT_EQ(p.keys(), (std::vector<std::string>{"real"}));
+}
+
+// Stands in for a full disk: files may not grow beyond a few bytes while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lim = old_;
+    lim.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(FilePrefs, AWriteThatDoesNotFitKeepsTheOldValueAndNoTemporaryFile) {
+  TempDir t;
+  FilePreferences p(t.path());
+  ASSERT_TRUE(p.open());
+  ASSERT_TRUE(p.setString("motor_store_v1", "{\"old\":true}"));
+  {
+    FileSizeLimit full(4096);
+    EXPECT_FALSE(p.setString("motor_store_v1", std::string(100000, 'x')));
+    EXPECT_FALSE(p.setStringParts("motor_store_v1", {std::string(3000, 'a'), std::string(3000, 'b')}));
+  }
+  EXPECT_EQ(p.getString("motor_store_v1"), "{\"old\":true}");
+  EXPECT_EQ(t.files(), (std::vector<std::string>{"motor_store_v1.val"}));
+  EXPECT_TRUE(p.setString("motor_store_v1", std::string(100000, 'x')));
 }
 
 TEST(FilePrefs, TooLongAKeyIsAFailedWriteNotACrash) {
