@@ -4,7 +4,10 @@
 
 #include <cstdio>
 
+#include "app/family/zoom.h"
 #include "app/i18n/i18n.h"
+#include "app/shell/home_shell.h"
+#include "app/shell/motors_app.h"
 #include "app/main_window.h"
 #include "app/theme/hud_background.h"
 #include "app/theme/hud_theme.h"
@@ -23,6 +26,18 @@ RootFactory& rootFactory() {
 
 void setRootFactory(RootFactory factory) { rootFactory() = std::move(factory); }
 
+QWidget* createShellRoot(Preferences& prefs) {
+  // The window owns the preference store and ends its content first, so the
+  // store may borrow it for the whole run.
+  std::shared_ptr<Preferences> borrowed(&prefs, [](Preferences*) {});
+  auto* shellApp = new MotorsApp(borrowed);
+  auto* shell = new HomeShell(*shellApp);
+  auto* root = new VeskZoom(shell);
+  shellApp->setParent(root);
+  shellApp->start();
+  return root;
+}
+
 std::unique_ptr<QWidget> createMainWindow() {
   auto prefs = std::make_unique<FilePreferences>(defaultPrefsDir());
   std::string error;
@@ -40,7 +55,7 @@ std::unique_ptr<QWidget> createMainWindow() {
     root = factory(window->preferences());
     if (!root) return nullptr;
   } else {
-    root = new HudBackground;
+    root = createShellRoot(window->preferences());
   }
   window->setCentralWidget(root);
   return window;

@@ -31,6 +31,10 @@ using RootFactory = std::function<QWidget*(Preferences& prefs)>;
 
 APP_EXPORT void setRootFactory(RootFactory factory);
 
+// The default content: the root object and the home shell in the zoom wrapper;
+// the store starts loading at once.
+APP_EXPORT QWidget* createShellRoot(Preferences& prefs);
+
 // Needs a QApplication. nullptr when the window cannot be made.
 APP_EXPORT std::unique_ptr<QWidget> createMainWindow();
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "app/app_export.h"
+
+class QWidget;
+
+namespace motors {
+
+// The platform dialogs the app asks through. Tests replace them; by default
+// they are Qt's file dialogs and a message box.
+struct APP_EXPORT PlatformDialogs {
+  // A file to save to, proposing a name; empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& title, const QString& proposedName)> saveFile;
+  // One existing file with the given extension; empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& title, const QString& extension)> openFile;
+  // A yes/no question with the given button texts; false when dismissed.
+  std::function<bool(QWidget* parent, const QString& title, const QString& text, const QString& noText,
+                     const QString& yesText)>
+      confirm;
+  // An image file to pick (the camera is not offered on the desktop); empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& title)> openImage;
+};
+
+APP_EXPORT PlatformDialogs& platformDialogs();
+
+}  // namespace motors

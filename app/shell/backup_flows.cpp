@@ -1,0 +1,77 @@
+#include "app/shell/backup_flows.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "app/i18n/i18n.h"
+#include "app/platform/dialogs.h"
+#include "app/widgets/message_bar.h"
+
+namespace motors {
+
+void exportBackupFile(QWidget* screen, const std::string& text) {
+  QPointer<QWidget> guard(screen);
+  const QString name = QString::fromStdString(MotorStore::backupFileName(LocalDateTime::now()));
+  const QString path = platformDialogs().saveFile(screen, t("Export backup"), name);
+  if (!guard) return;
+  if (path.isEmpty()) return;
+  // Written beside the target and renamed, so a failed save never leaves half a backup.
+  QSaveFile file(path);
+  QString error;
+  if (!file.open(QIODevice::WriteOnly)) {
+    error = file.errorString();
+  } else if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    error = file.errorString();
+    file.cancelWriting();
+  } else if (!file.commit()) {
+    error = file.errorString();
+  }
+  if (!guard) return;
+  if (!error.isEmpty()) {
+    showMessage(screen, t("Could not save the backup") + QStringLiteral(": ") + error);
+    return;
+  }
+  showMessage(screen, t("Backup saved") + QStringLiteral(": ") + name);
+}
+
+void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::string_view)>& restore) {
+  QPointer<QWidget> guard(screen);
+  const QString path = platformDialogs().openFile(screen, t("Restore from backup"), QStringLiteral("json"));
+  if (path.isEmpty() || !guard) return;
+  const bool yes = platformDialogs().confirm(screen, t("Restore from backup"),
+                                             t("This replaces ALL data in the app with the backup. Continue?"),
+                                             t("Cancel"), t("Restore"));
+  if (!yes || !guard) return;
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    showMessage(screen, t("Could not open the file") + QStringLiteral(": ") + file.errorString());
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  // Text that is not UTF-8 cannot be a backup of this app.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  (void)utf8.decode(bytes);
+  if (utf8.hasError()) {
+    showMessage(screen, t("This is not a valid backup file for this app."));
+    return;
+  }
+  RestoreResult r = restore(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (!guard) return;
+  switch (r.kind) {
+    case RestoreResult::Kind::Ok:
+      showMessage(screen, t("Backup restored"));
+      break;
+    case RestoreResult::Kind::FormatError:
+      showMessage(screen, t("This is not a valid backup file for this app."));
+      break;
+    case RestoreResult::Kind::StorageError:
+      showMessage(screen,
+                  t("Restored, but this device's storage is full — the data will not be kept after closing the app. Free some space (or delete photos) and restore again."));
+      break;
+  }
+}
+
+}  // namespace motors

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "app/app_export.h"
+#include "core/store/motor_store.h"
+
+class QWidget;
+
+namespace motors {
+
+// Saves a backup text to a file the user chooses; reports in the message bar.
+APP_EXPORT void exportBackupFile(QWidget* screen, const std::string& text);
+
+// Asks for a backup file and a confirmation, then restores it through restore;
+// reports in the message bar. Cancelling anywhere changes nothing and says nothing.
+APP_EXPORT void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::string_view)>& restore);
+
+}  // namespace motors

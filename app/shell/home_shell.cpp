@@ -1,0 +1,330 @@
+#include "app/shell/home_shell.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/family/zoom.h"
+#include "app/i18n/i18n.h"
+#include "app/shell/backup_flows.h"
+#include "app/shell/motors_app.h"
+#include "app/shell/screen_context.h"
+#include "app/shell/shell_pieces.h"
+#include "app/shell/store_model.h"
+#include "app/theme/hud_background.h"
+#include "app/theme/hud_metrics.h"
+#include "app/theme/hud_theme.h"
+#include "app/theme/icons.h"
+#include "app/widgets/message_bar.h"
+#include "core/store/motor_store.h"
+
+#if __has_include("app/screens/guide_screen.h")
+#include "app/screens/guide_screen.h"
+#define MOTORS_HAVE_GUIDE 1
+#endif
+#if __has_include("app/screens/shop_settings.h")
+#include "app/screens/shop_settings.h"
+#define MOTORS_HAVE_SHOP_SETTINGS 1
+#endif
+
+namespace motors {
+
+HomeShell::HomeShell(MotorsApp& app, QWidget* parent) : QWidget(parent), app_(app) {
+  setObjectName(QStringLiteral("shell"));
+  context_ = std::make_unique<ScreenContext>(ScreenContext{
+      app_, [this](const QString& title, QWidget* page) { pushPage(title, page); }});
+  tabs_ = motorTabs();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  root_ = new QStackedWidget(this);
+  layout->addWidget(root_);
+  progress_ = new BusyIndicator;
+  progress_->setObjectName(QStringLiteral("shell.progress"));
+  root_->addWidget(progress_);
+
+  connect(&app_, &MotorsApp::loaded, this, &HomeShell::onLoaded);
+  connect(&appLang(), &AppLang::changed, this, [this] { rebuild(); });
+  connect(&app_.model(), &StoreModel::changed, this, [this] {
+    if (app_.isLoaded() && shell_) refreshTitle();
+  });
+  if (app_.isLoaded()) onLoaded();
+}
+
+HomeShell::~HomeShell() = default;
+
+void HomeShell::onLoaded() {
+  if (loadedShown_) return;
+  loadedShown_ = true;
+  rebuild();
+  const MotorStore& store = app_.store();
+  if (!store.problemText().empty()) {
+    // Shown once: the unreadable text is kept aside, never destroyed.
+    QString text = store.problemKey().empty()
+                       ? t("The saved data could not be read and could not be kept aside, so nothing is saved until the app is restarted.")
+                       : t("The saved data could not be read, so the app started empty. It was kept aside as %1.")
+                             .arg(QString::fromStdString(store.problemKey()));
+    QTimer::singleShot(0, this, [this, text] { MessageBar::show(this, text, 10000); });
+  }
+}
+
+QString HomeShell::tabLabel(int index) const {
+  if (index < 0 || index >= tabCount()) return {};
+  return t(tabs_[static_cast<size_t>(index)].label);
+}
+
+QString HomeShell::titleText() const {
+  const std::string& name = app_.store().shopName();
+  QString title = name.empty() ? t("Vehicles") : QString::fromStdString(name);
+  if (isWide() && tabCount() > 0) title += QStringLiteral(" · ") + tabLabel(tab_);
+  return title;
+}
+
+void HomeShell::selectTab(int index) {
+  if (index < 0 || index >= tabCount()) return;
+  tab_ = index;
+  if (screens_) screens_->setCurrentIndex(index);
+  if (rail_) rail_->setCurrent(index);
+  if (sideMenu_) sideMenu_->setCurrent(index);
+  refreshTitle();
+}
+
+void HomeShell::rebuild() {
+  if (!app_.isLoaded()) return;
+  // Pages over the shell are closed: they are rebuilt in the new language on demand.
+  while (root_->count() > 1) {
+    QWidget* w = root_->widget(root_->count() - 1);
+    root_->removeWidget(w);
+    w->deleteLater();
+  }
+  shell_ = new QWidget;
+  shell_->setObjectName(QStringLiteral("shell.body"));
+  auto* outer = new QVBoxLayout(shell_);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  bar_ = new ShellAppBar(shell_);
+  outer->addWidget(bar_);
+  connect(bar_, &ShellAppBar::menuClicked, this, &HomeShell::openSideMenu);
+  connect(bar_, &ShellAppBar::themeClicked, this, &HomeShell::toggleThemeAnimated);
+
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  QStringList labels, icons;
+  for (const auto& tab : tabs_) {
+    labels << t(tab.label);
+    icons << QString::fromLatin1(tab.icon);
+  }
+  rail_ = new NavRail(labels, icons, shell_);
+  connect(rail_, &NavRail::selected, this, &HomeShell::selectTab);
+  row->addWidget(rail_);
+  divider_ = new VerticalDivider(shell_);
+  row->addWidget(divider_);
+
+  screens_ = new QStackedWidget;
+  for (auto& tab : tabs_) {
+    QWidget* screen = tab.make ? tab.make(*context_) : nullptr;
+    if (!screen) screen = new QWidget;
+    screens_->addWidget(new HudBackground(screen));
+  }
+  row->addWidget(screens_, 1);
+  outer->addLayout(row, 1);
+
+  sideMenu_ = new SideMenu(labels, icons, shell_);
+  connect(sideMenu_, &SideMenu::selected, this, &HomeShell::selectTab);
+
+  buildOverflowMenu();
+  bar_->setOverflowMenu(overflow_);
+  bar_->setLanguageMenu(buildLanguageMenu(bar_));
+
+  QWidget* old = root_->count() > 1 ? root_->widget(1) : nullptr;
+  root_->insertWidget(1, shell_);
+  if (old) {
+    root_->removeWidget(old);
+    old->deleteLater();
+  }
+  root_->setCurrentIndex(1);
+  wasWide_ = isWide();
+  rebuildChrome();
+  selectTab(std::min(tab_, std::max(0, tabCount() - 1)));
+}
+
+void HomeShell::rebuildChrome() {
+  if (!shell_) return;
+  const bool wide = isWide();
+  rail_->setVisible(wide);
+  divider_->setVisible(wide);
+  bar_->setMenuButtonVisible(!wide);
+  if (wide) sideMenu_->closeMenu();
+  refreshTitle();
+}
+
+void HomeShell::refreshTitle() {
+  if (!bar_) return;
+  const MotorStore& store = app_.store();
+  bar_->setTitle(titleText(), QString::fromStdString(store.shopLogo()));
+  const std::string& name = store.shopName();
+  sideMenu_->setHeader(name.empty() ? t("Vehicles") : QString::fromStdString(name),
+                       QString::fromStdString(store.shopTagline()), QString::fromStdString(store.shopLogo()));
+}
+
+void HomeShell::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (shell_ && isWide() != wasWide_) {
+    wasWide_ = isWide();
+    rebuildChrome();
+  }
+  if (sideMenu_) sideMenu_->setGeometry(shell_ ? shell_->rect() : rect());
+}
+
+void HomeShell::openSideMenu() {
+  if (!sideMenu_ || isWide()) return;
+  sideMenu_->setGeometry(shell_->rect());
+  sideMenu_->openMenu();
+}
+
+bool HomeShell::sideMenuOpen() const { return sideMenu_ && sideMenu_->isOpen(); }
+
+void HomeShell::buildOverflowMenu() {
+  overflow_ = new QMenu(shell_);
+  overflow_->setObjectName(QStringLiteral("shell.overflowMenu"));
+  overflowActions_.clear();
+  auto add = [this](const QString& id, const QString& text) {
+    QAction* a = overflow_->addAction(text);
+    a->setObjectName(QStringLiteral("overflow.") + id);
+    connect(a, &QAction::triggered, this, [this, id] { triggerOverflowAction(id); });
+    overflowActions_.emplace_back(id, a);
+  };
+#ifdef MOTORS_HAVE_GUIDE
+  add(QStringLiteral("guide"), QStringLiteral("📘 ") + t("Business guide"));
+#endif
+#ifdef MOTORS_HAVE_SHOP_SETTINGS
+  add(QStringLiteral("shop"), t("Shop / branding"));
+#endif
+  add(QStringLiteral("export"), t("Export backup"));
+  add(QStringLiteral("restore"), t("Restore from backup"));
+  overflow_->addSeparator();
+  add(QStringLiteral("reset"), t("Reset to demo data"));
+  add(QStringLiteral("clear"), t("Clear all data"));
+  add(QStringLiteral("about"), t("About"));
+}
+
+QMenu* HomeShell::buildLanguageMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(QStringLiteral("shell.languageMenu"));
+  const QString current = appLang().code();
+  const QColor accent = currentHudTheme().colors.accent;
+  const qreal dpr = devicePixelRatioF();
+  QPixmap blank(QSize(hud::kSmallIcon, hud::kSmallIcon) * dpr);
+  blank.setDevicePixelRatio(dpr);
+  blank.fill(Qt::transparent);
+  for (const Language& lang : languages()) {
+    const QString code = QString::fromLatin1(lang.code);
+    QAction* a = menu->addAction(QString::fromUtf8(lang.nativeName));
+    a->setData(code);
+    a->setIcon(code == current ? QIcon(tintedIcon(hudIcon(QStringLiteral("check")), hud::kSmallIcon, accent, dpr))
+                               : QIcon(blank));
+    connect(a, &QAction::triggered, this, [code] { setLang(code); });
+  }
+  return menu;
+}
+
+QStringList HomeShell::overflowActionIds() const {
+  QStringList ids;
+  for (const auto& [id, action] : overflowActions_) ids << id;
+  return ids;
+}
+
+QMenu* HomeShell::overflowMenu() const { return overflow_; }
+
+void HomeShell::triggerOverflowAction(const QString& id) {
+  MotorStore& store = app_.store();
+  QWidget* screen = this;
+  if (id == QLatin1String("export")) {
+    exportBackupFile(screen, store.exportBackup());
+  } else if (id == QLatin1String("restore")) {
+    restoreBackupFile(screen, [&store](std::string_view text) { return store.restoreBackup(text); });
+  } else if (id == QLatin1String("reset")) {
+    store.resetAll();
+  } else if (id == QLatin1String("clear")) {
+    store.clearAll();
+  } else if (id == QLatin1String("about")) {
+    showAbout();
+#ifdef MOTORS_HAVE_GUIDE
+  } else if (id == QLatin1String("guide")) {
+    pushPage(t("Business guide"), createGuideScreen());
+#endif
+#ifdef MOTORS_HAVE_SHOP_SETTINGS
+  } else if (id == QLatin1String("shop")) {
+    showShopSettings(screen, store);
+#endif
+  }
+}
+
+void HomeShell::showAbout() {
+  auto* dialog = new AboutDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+}
+
+void HomeShell::pushPage(const QString& title, QWidget* page) {
+  auto* wrapper = new PushedPage(title, new VeskZoom(new HudBackground(page)));
+  connect(wrapper, &PushedPage::backRequested, this, &HomeShell::popPage);
+  root_->addWidget(wrapper);
+  root_->setCurrentWidget(wrapper);
+}
+
+void HomeShell::popPage() {
+  if (root_->count() <= 2) return;
+  QWidget* top = root_->widget(root_->count() - 1);
+  root_->removeWidget(top);
+  top->deleteLater();
+  root_->setCurrentIndex(root_->count() - 1);
+}
+
+int HomeShell::pageDepth() const { return std::max(0, root_->count() - 2); }
+
+void HomeShell::toggleThemeAnimated() {
+  QWidget* top = window();
+  QPixmap frame;
+  if (top && top->isVisible()) frame = top->grab();
+  app_.toggleTheme();
+  if (!frame.isNull()) fadeFrom(frame);
+}
+
+void HomeShell::fadeFrom(const QPixmap& frame) {
+  // A 200 ms cross-fade: the old look is laid over the new one and fades out.
+  QWidget* top = window();
+  auto* overlay = new QLabel(top);
+  overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+  overlay->setPixmap(frame);
+  overlay->setGeometry(top->rect());
+  auto* effect = new QGraphicsOpacityEffect(overlay);
+  overlay->setGraphicsEffect(effect);
+  overlay->show();
+  overlay->raise();
+  auto* anim = new QPropertyAnimation(effect, "opacity", overlay);
+  anim->setDuration(200);
+  anim->setStartValue(1.0);
+  anim->setEndValue(0.0);
+  connect(anim, &QPropertyAnimation::finished, overlay, &QObject::deleteLater);
+  anim->start();
+}
+
+}  // namespace motors

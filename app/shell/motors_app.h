@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "app/app_export.h"
+#include "app/theme/hud_palette.h"
+
+namespace motors {
+
+class MotorStore;
+class Preferences;
+class StoreModel;
+
+// The root object of a run: owns the store and the theme mode, and offers the
+// store to every screen. The theme starts dark on every start.
+class APP_EXPORT MotorsApp : public QObject {
+  Q_OBJECT
+ public:
+  explicit MotorsApp(std::shared_ptr<Preferences> prefs, QObject* parent = nullptr);
+  ~MotorsApp() override;
+
+  MotorStore& store() const { return *store_; }
+  StoreModel& model() const { return *model_; }
+  const std::shared_ptr<Preferences>& preferences() const { return prefs_; }
+
+  // Reads the stored document on a worker thread and takes it over on this
+  // one; loaded() fires when the store is ready.
+  void start();
+  bool isLoaded() const;
+  // The store loaded synchronously (tests, tools).
+  void startNow();
+
+  Brightness themeMode() const { return theme_; }
+  void setThemeMode(Brightness mode);
+  void toggleTheme();
+
+ signals:
+  void loaded();
+  void themeModeChanged(Brightness mode);
+
+ private:
+  void adopt(std::shared_ptr<struct LoadedDocument> doc);
+
+  std::shared_ptr<Preferences> prefs_;
+  std::unique_ptr<MotorStore> store_;
+  std::unique_ptr<StoreModel> model_;
+  Brightness theme_ = Brightness::Dark;
+  bool starting_ = false;
+};
+
+}  // namespace motors

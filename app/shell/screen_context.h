@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace motors {
+
+class MotorsApp;
+
+// What a screen is given: the root object (store, theme) and the way to open
+// a full page over the shell, with the usual way back.
+struct ScreenContext {
+  MotorsApp& app;
+  std::function<void(const QString& title, QWidget* page)> pushPage;
+};
+
+}  // namespace motors
