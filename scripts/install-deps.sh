@@ -8,6 +8,7 @@ PACKAGES=(
   libsimdjson-dev nlohmann-json3-dev libsqlite3-dev
   qt6-base-dev qt6-svg-dev libqt6svg6-dev libgl-dev
   libsecret-1-dev
+  libcpp-httplib-dev libssl-dev
   fonts-noto-core fonts-noto-color-emoji
 )
 

@@ -1,0 +1,282 @@
+// webhost: the family web host for development and tests, on 127.0.0.1 over plain HTTP.
+#include "host_crypto.h"
+#include "host_store.h"
+#include "registration.h"
+#include "web_server.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: webhost --db FILE [--port N] [--seed-history FILE] [--key-file FILE]\n"
+    "               [--session-ttl SECONDS] [--public-url URL] [--verbose]\n"
+    "       webhost --db FILE --add-user NAME --password-stdin [--shop NAME]\n"
+    "               [--totp-secret BASE32 | --totp-secret -] [--port N ...]\n"
+    "\n"
+    "  --port N            serve on 127.0.0.1:N (0 picks a free port); prints\n"
+    "                      \"listening on 127.0.0.1:PORT\" once ready\n"
+    "  --add-user NAME     add an account; its password is the first line of stdin\n"
+    "  --shop NAME         the account's shop (made when new; default: the user name)\n"
+    "  --totp-secret S     require a 6-digit authenticator code; \"-\" reads the Base32\n"
+    "                      secret from the next line of stdin instead of the command line\n"
+    "  --seed-history FILE owner-shared histories (JSON object keyed by registration)\n"
+    "  --key-file FILE     key that protects TOTP secrets at rest (default: DB.key)\n";
+
+struct Options {
+  std::string db;
+  std::optional<int> port;
+  std::string addUser;
+  bool passwordStdin = false;
+  std::string shop;
+  std::optional<std::string> totpSecret;
+  std::string seedHistory;
+  std::string keyFile;
+  std::optional<std::int64_t> sessionTtl;
+  std::string publicUrl;
+  bool verbose = false;
+};
+
+int fail(const std::string& message) {
+  std::cerr << "webhost: " << message << "\n";
+  return 1;
+}
+
+template <class T>
+std::optional<T> number(const std::string& text) {
+  T value{};
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc{} || p != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<Options> parseArgs(int argc, char** argv, std::string* error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    std::optional<std::string> v;
+    if (a == "--password-stdin") o.passwordStdin = true;
+    else if (a == "--verbose") o.verbose = true;
+    else if (a == "--help" || a == "-h") {
+      *error = "";
+      return std::nullopt;
+    } else if (a == "--db" || a == "--port" || a == "--add-user" || a == "--shop" ||
+               a == "--totp-secret" || a == "--seed-history" || a == "--key-file" ||
+               a == "--session-ttl" || a == "--public-url") {
+      v = value();
+      if (!v) {
+        *error = a + " needs a value";
+        return std::nullopt;
+      }
+      if (a == "--db") o.db = *v;
+      else if (a == "--add-user") o.addUser = *v;
+      else if (a == "--shop") o.shop = *v;
+      else if (a == "--totp-secret") o.totpSecret = *v;
+      else if (a == "--seed-history") o.seedHistory = *v;
+      else if (a == "--key-file") o.keyFile = *v;
+      else if (a == "--public-url") o.publicUrl = *v;
+      else if (a == "--port") {
+        auto p = number<int>(*v);
+        if (!p || *p < 0 || *p > 65535) {
+          *error = "--port needs a number from 0 to 65535";
+          return std::nullopt;
+        }
+        o.port = *p;
+      } else {
+        auto t = number<std::int64_t>(*v);
+        if (!t || *t < 1) {
+          *error = "--session-ttl needs a positive number of seconds";
+          return std::nullopt;
+        }
+        o.sessionTtl = *t;
+      }
+    } else {
+      *error = "unknown argument " + a;
+      return std::nullopt;
+    }
+  }
+  if (o.db.empty()) *error = "--db FILE is required";
+  else if (!o.addUser.empty() && !o.passwordStdin)
+    *error = "the password is read from standard input: add --password-stdin";
+  else if (o.addUser.empty() && (o.passwordStdin || o.totpSecret || !o.shop.empty()))
+    *error = "--password-stdin, --shop and --totp-secret go with --add-user";
+  else if (o.addUser.empty() && !o.port) *error = "nothing to do: give --port or --add-user";
+  else if (!o.publicUrl.empty() && !std::regex_match(o.publicUrl, std::regex(R"(https?://[^\s/]+)")))
+    *error = "--public-url must be http(s)://host[:port] without a path";
+  if (!error->empty()) return std::nullopt;
+  return o;
+}
+
+// A line of stdin without its line end; the terminal does not echo it.
+std::optional<std::string> readSecretLine(const char* prompt) {
+  bool tty = isatty(STDIN_FILENO);
+  termios old{};
+  if (tty) {
+    std::cerr << prompt << std::flush;
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  std::string line;
+  bool ok = static_cast<bool>(std::getline(std::cin, line));
+  if (tty) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::cerr << "\n";
+  }
+  if (!ok && line.empty()) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The 32-byte key that seals TOTP secrets, made on first use and readable by the owner only.
+std::optional<std::string> loadOrCreateKey(const std::string& path, std::string* error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd >= 0) {
+    std::string hex = webhost::randomHex(32);
+    bool ok = hex.size() == 64 && ::write(fd, hex.data(), hex.size()) == 64 && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) {
+      ::unlink(path.c_str());
+      *error = "cannot write the key file " + path;
+      return std::nullopt;
+    }
+  }
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    *error = "cannot read the key file " + path;
+    return std::nullopt;
+  }
+  if ((st.st_mode & 077) != 0) {
+    *error = "the key file " + path + " must be readable by its owner only (chmod 600)";
+    return std::nullopt;
+  }
+  std::ifstream in(path);
+  std::string hex;
+  in >> hex;
+  std::string key;
+  for (std::size_t i = 0; hex.size() == 64 && i < 64; i += 2) {
+    auto byte = std::stoul(hex.substr(i, 2), nullptr, 16);
+    key.push_back(static_cast<char>(byte));
+  }
+  if (key.size() != 32 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    *error = "the key file " + path + " does not hold a key";
+    return std::nullopt;
+  }
+  return key;
+}
+
+// Public tokens are credentials of a kind: logs show the route, not the token.
+std::string redactedPath(const std::string& path) {
+  static const std::regex kToken(R"(^(/motors/(?:v|job|s|book)/)[0-9a-f]+)");
+  return std::regex_replace(path, kToken, "$1…");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = parseArgs(argc, argv, &error);
+  if (!options) {
+    if (error.empty()) {
+      std::cout << kUsage;
+      return 0;
+    }
+    std::cerr << "webhost: " << error << "\n" << kUsage;
+    return 2;
+  }
+  const Options& o = *options;
+
+  auto key = loadOrCreateKey(o.keyFile.empty() ? o.db + ".key" : o.keyFile, &error);
+  if (!key) return fail(error);
+
+  webhost::HostConfig config;
+  if (o.sessionTtl) config.sessionTtlSeconds = *o.sessionTtl;
+  webhost::HostStore store(config);
+  try {
+    store.open(o.db, *key);
+  } catch (const webhost::DbError& e) {
+    return fail(e.what());
+  }
+
+  if (!o.addUser.empty()) {
+    auto password = readSecretLine("Password: ");
+    if (!password || password->empty()) return fail("no password on standard input");
+    std::optional<std::string> secret;
+    if (o.totpSecret) {
+      std::optional<std::string> text = *o.totpSecret;
+      if (*text == "-") text = readSecretLine("TOTP secret (Base32): ");
+      if (text) secret = webhost::base32Decode(*text);
+      if (!secret) return fail("the TOTP secret is not Base32");
+    }
+    std::string shop = o.shop.empty() ? o.addUser : o.shop;
+    try {
+      std::string problem = store.addUser(o.addUser, *password, shop, secret);
+      if (!problem.empty()) return fail(problem);
+    } catch (const webhost::DbError& e) {
+      return fail(e.what());
+    }
+    std::cerr << "webhost: added " << o.addUser << " to the shop " << shop
+              << (secret ? " (with an authenticator code)" : "") << "\n";
+    if (!o.port) return 0;
+  }
+
+  webhost::HistoryBook history = webhost::HistoryBook::sample();
+  if (!o.seedHistory.empty()) {
+    std::ifstream in(o.seedHistory, std::ios::binary);
+    if (!in) return fail("cannot read " + o.seedHistory);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string problem = history.load(text.str());
+    if (!problem.empty()) return fail(o.seedHistory + ": " + problem);
+  }
+
+  // Signals are taken by one thread that stops the server; every other thread keeps them blocked.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  httplib::Server server;
+  webhost::WebHost host(store, history);
+  host.install(server);
+  if (o.verbose) {
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+      std::cerr << req.method << " " << redactedPath(req.path) << " " << res.status << "\n";
+    });
+  }
+
+  int port = *o.port;
+  if (port == 0) port = server.bind_to_any_port("127.0.0.1");
+  else if (!server.bind_to_port("127.0.0.1", port)) port = -1;
+  if (port <= 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(*o.port));
+  config.publicBase = o.publicUrl.empty() ? "http://127.0.0.1:" + std::to_string(port) : o.publicUrl;
+
+  std::thread([&server, stopSignals] {
+    int sig = 0;
+    sigwait(&stopSignals, &sig);
+    server.stop();
+  }).detach();
+
+  std::cout << "listening on 127.0.0.1:" << port << std::endl;
+  bool ok = server.listen_after_bind();
+  return ok ? 0 : fail("the server stopped unexpectedly");
+}
