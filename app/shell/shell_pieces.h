@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "app/app_export.h"
+
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -18,9 +20,9 @@ class QVBoxLayout;
 namespace motors {
 
 // A circular picture of a Base64 image, or a null pixmap when it does not decode.
-QPixmap circleLogo(const QString& base64, int radius, qreal dpr);
+APP_EXPORT QPixmap circleLogo(const QString& base64, int radius, qreal dpr);
 
-class BusyIndicator : public QWidget {
+class APP_EXPORT BusyIndicator : public QWidget {
   Q_OBJECT
  public:
   explicit BusyIndicator(QWidget* parent = nullptr);
@@ -36,7 +38,7 @@ class BusyIndicator : public QWidget {
   int angle_ = 0;
 };
 
-class ShellAppBar : public QWidget {
+class APP_EXPORT ShellAppBar : public QWidget {
   Q_OBJECT
  public:
   explicit ShellAppBar(QWidget* parent = nullptr);
@@ -68,7 +70,7 @@ class ShellAppBar : public QWidget {
   QToolButton* overflowButton_;
 };
 
-class RailButton : public QAbstractButton {
+class APP_EXPORT RailButton : public QAbstractButton {
   Q_OBJECT
  public:
   RailButton(const QString& label, const QString& icon, QWidget* parent = nullptr);
@@ -86,7 +88,7 @@ class RailButton : public QAbstractButton {
 
 // The tabs of a wide window: icon and label always shown, the selected one
 // marked; scrolls when the window is too short.
-class NavRail : public QWidget {
+class APP_EXPORT NavRail : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kMinWidth = 72;
@@ -106,7 +108,7 @@ class NavRail : public QWidget {
   int current_ = 0;
 };
 
-class VerticalDivider : public QWidget {
+class APP_EXPORT VerticalDivider : public QWidget {
   Q_OBJECT
  public:
   explicit VerticalDivider(QWidget* parent = nullptr);
@@ -116,7 +118,7 @@ class VerticalDivider : public QWidget {
 };
 
 // The tabs of a narrow window, in a panel that slides over the content.
-class SideMenu : public QWidget {
+class APP_EXPORT SideMenu : public QWidget {
   Q_OBJECT
  public:
   SideMenu(const QStringList& labels, const QStringList& icons, QWidget* parent);
@@ -147,7 +149,7 @@ class SideMenu : public QWidget {
 };
 
 // A full page over the shell: a bar with the way back and the title, then the page.
-class PushedPage : public QWidget {
+class APP_EXPORT PushedPage : public QWidget {
   Q_OBJECT
  public:
   PushedPage(const QString& title, QWidget* content, QWidget* parent = nullptr);
@@ -159,7 +161,7 @@ class PushedPage : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-class AboutDialog : public QDialog {
+class APP_EXPORT AboutDialog : public QDialog {
   Q_OBJECT
  public:
   explicit AboutDialog(QWidget* parent = nullptr);
