@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -215,6 +216,21 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
                                                          bool encodeAll) {
   auto doc = std::make_shared<LoadedDocument>();
   std::optional<std::string> text = prefs ? prefs->getString(kStoreKey) : std::nullopt;
+  if (!text && prefs) {
+    // Listed but not readable as text (another user's file, a failed read):
+    // seeding the demo would write over the shop's data, so start empty and
+    // save nothing this session.
+    auto keys = prefs->keys();
+    if (std::find(keys.begin(), keys.end(), kStoreKey) != keys.end()) {
+      doc->hadText = true;
+      doc->readable = false;
+      doc->keptAside = false;
+      doc->problemText =
+          "The saved shop data could not be read, so the app started with no records; nothing will be saved in "
+          "this session so it is not lost.";
+      return doc;
+    }
+  }
   if (!text || text->empty()) return doc;
   doc->hadText = true;
   std::string error;

@@ -604,6 +604,39 @@ TEST_F(Store, AnUnreadableDocumentIsKeptAsideOnceAndTheStoreStartsEmpty) {
   }
 }
 
+// A store whose document is there (listed among the keys) but cannot be read
+// back, as when its file belongs to another user or the read fails.
+class UnreadableDocumentPrefs : public MemoryPreferences {
+ public:
+  std::optional<std::string> getString(const std::string& key) const override {
+    if (key == kStoreKey && !readable) return std::nullopt;
+    return MemoryPreferences::getString(key);
+  }
+  bool readable = false;
+};
+
+TEST_F(Store, ADocumentThatCannotBeReadBackIsNotReplacedByTheDemo) {
+  auto p = std::make_shared<UnreadableDocumentPrefs>();
+  p->setString(kStoreKey, R"({"vehicles":[{"id":1,"uid":"mine"}],"profile":{"shopName":"Real shop"}})");
+  MotorStore s;
+  s.init(p);
+  EXPECT_TRUE(s.loaded());
+  EXPECT_EQ(recordCount(s), 0u);
+  EXPECT_NE(s.shopName(), "Varlo Motors");
+  EXPECT_FALSE(s.problemText().empty());
+  s.saveProfile("Changed");
+  s.resetAll();
+  s.flush();
+  p->readable = true;
+  EXPECT_EQ(p->getString(kStoreKey), R"({"vehicles":[{"id":1,"uid":"mine"}],"profile":{"shopName":"Real shop"}})");
+
+  // Readable again at the next start: the shop is back.
+  MotorStore next;
+  next.init(p);
+  EXPECT_TRUE(next.problemText().empty());
+  EXPECT_EQ(next.shopName(), "Real shop");
+}
+
 TEST_F(Store, AnUnreadableDocumentThatCannotBeKeptAsideIsNeverOverwritten) {
   prefs->setString(kStoreKey, "{broken");
   prefs->setFailWrites(true);
