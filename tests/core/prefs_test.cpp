@@ -227,6 +227,18 @@ TEST(FilePrefs, AFileWrittenByHandIsReadAsText) {
   EXPECT_EQ(p.keys(), (std::vector<std::string>{"motor_store_v1"}));
 }
 
+TEST(FilePrefs, AValueThatCannotBeReadIsAbsentNotEmpty) {
+  TempDir t;
+  FilePreferences p(t.path());
+  ASSERT_TRUE(p.open());
+  // A folder where the value file should be: opening works, reading fails.
+  fs::create_directory(p.pathForKey("motor_store_v1"));
+  EXPECT_EQ(p.getString("motor_store_v1"), std::nullopt);
+  EXPECT_EQ(p.getInt("motor_store_v1"), std::nullopt);
+  EXPECT_EQ(p.keys(), (std::vector<std::string>{"motor_store_v1"}));
+  EXPECT_FALSE(p.setString("motor_store_v1", "{}"));
+}
+
 TEST(FilePrefs, StrayFilesInTheFolderAreNotKeys) {
   TempDir t;
   FilePreferences p(t.path());
