@@ -256,7 +256,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   httplib::Server server;
-  webhost::WebHost host(store, history);
+  webhost::WebHost host(store, history, config);
   host.install(server);
   if (o.verbose) {
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {

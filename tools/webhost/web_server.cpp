@@ -97,8 +97,10 @@ void WebHost::signedIn(const std::int64_t userId, Response& res) {
     send(res, failure(500, "Could not start a session."));
     return;
   }
+  // Behind a TLS front (an https public address) the cookie must never travel in the clear.
+  bool tls = config_.publicBase.rfind("https://", 0) == 0;
   res.set_header("Set-Cookie", std::string(kCookieName) + "=" + token +
-                                   "; Path=/; HttpOnly; SameSite=Lax");
+                                   "; Path=/; HttpOnly; SameSite=Lax" + (tls ? "; Secure" : ""));
   send(res, Reply{200, Json{{"ok", true},
                             {"token", token},
                             {"cookie", kCookieName},

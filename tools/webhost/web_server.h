@@ -14,7 +14,8 @@ inline constexpr std::size_t kMaxBodyBytes = 64u * 1024 * 1024;
 
 class WebHost {
  public:
-  WebHost(HostStore& store, const HistoryBook& history) : store_(store), history_(history) {}
+  WebHost(HostStore& store, const HistoryBook& history, const HostConfig& config)
+      : store_(store), history_(history), config_(config) {}
   void install(httplib::Server& server);
 
  private:
@@ -28,6 +29,7 @@ class WebHost {
 
   HostStore& store_;
   const HistoryBook& history_;
+  const HostConfig& config_;
 };
 
 }  // namespace webhost
