@@ -170,15 +170,13 @@ std::optional<std::string> loadOrCreateKey(const std::string& path, std::string*
   std::ifstream in(path);
   std::string hex;
   in >> hex;
-  std::string key;
-  for (std::size_t i = 0; hex.size() == 64 && i < 64; i += 2) {
-    auto byte = std::stoul(hex.substr(i, 2), nullptr, 16);
-    key.push_back(static_cast<char>(byte));
-  }
-  if (key.size() != 32 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
+  if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) {
     *error = "the key file " + path + " does not hold a key";
     return std::nullopt;
   }
+  std::string key;
+  for (std::size_t i = 0; i < 64; i += 2)
+    key.push_back(static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
   return key;
 }
 
