@@ -29,6 +29,7 @@ HudPalette makeDark() {
   p.danger = QColor::fromRgb(kRose);
   p.success = QColor::fromRgb(kMint);
   p.warning = QColor::fromRgb(kAmber);
+  p.gold = QColor::fromRgb(kGold);
   return p;
 }
 

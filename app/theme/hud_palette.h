@@ -19,6 +19,7 @@ inline constexpr QRgb kCyan = 0xFF22D3EE;
 inline constexpr QRgb kRose = 0xFFFF4D6D;           // danger
 inline constexpr QRgb kMint = 0xFF2BF0A0;           // linked and in sync
 inline constexpr QRgb kAmber = 0xFFFFB547;          // warning
+inline constexpr QRgb kGold = 0xFFF5C84C;           // value and bookings highlights
 inline constexpr QRgb kInk = 0xFF04070D;
 inline constexpr QRgb kNight = 0xFF070A12;
 inline constexpr QRgb kNightBar = 0xFF090D18;
@@ -63,6 +64,7 @@ struct HudPalette {
   QColor danger;
   QColor success;
   QColor warning;
+  QColor gold;
 
   bool isDark() const { return brightness == Brightness::Dark; }
 };

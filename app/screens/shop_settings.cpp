@@ -1,0 +1,125 @@
+#include "app/screens/shop_settings.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+
+#include "app/i18n/i18n.h"
+#include "app/platform/image_picker.h"
+#include "app/theme/hud_theme.h"
+#include "app/theme/icons.h"
+#include "app/widgets/field_frame.h"
+#include "app/widgets/form_sheet.h"
+#include "app/widgets/logo_avatar.h"
+#include "core/store/motor_store.h"
+
+namespace motors {
+
+namespace {
+
+constexpr int kPreviewRadius = 34;
+constexpr int kPreviewIcon = 30;
+constexpr int kButtonIcon = 18;
+constexpr int kLogoRowGap = 12;
+
+QIcon buttonIcon(const char* name, QWidget* owner) {
+  return QIcon(tintedIcon(hudIcon(QString::fromLatin1(name)), kButtonIcon, currentHudTheme().colors.primary,
+                          owner->devicePixelRatioF()));
+}
+
+QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+
+// The working copy of the profile while the sheet is open. Nothing reaches the
+// store before Save.
+struct ProfileForm {
+  QString logo;
+  QPointer<QWidget> logoRow;
+  QPointer<LogoAvatar> preview;
+  QPointer<QPushButton> remove;
+  QPointer<QLineEdit> name, tagline, phone, address;
+  QList<QPointer<FieldFrame>> frames;
+
+  void showLogo() {
+    preview->setLogo(logo);
+    remove->setVisible(!logo.isEmpty());
+  }
+};
+
+QLineEdit* textField(const char* objectName, const std::string& value) {
+  auto* edit = new QLineEdit(fromStd(value));
+  edit->setObjectName(QString::fromLatin1(objectName));
+  return edit;
+}
+
+}  // namespace
+
+void showShopSettings(QWidget* screen, MotorStore& store) {
+  auto form = std::make_shared<ProfileForm>();
+  form->logo = fromStd(store.shopLogo());
+
+  auto build = [form, &store](FormSheet& sheet) -> QList<QWidget*> {
+    if (!form->logoRow) {
+      auto* row = new QWidget(sheet.body());
+      row->setObjectName(QStringLiteral("shopSettings.logoRow"));
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->setSpacing(kLogoRowGap);
+      form->preview = new LogoAvatar(kPreviewRadius, kPreviewIcon, row);
+      form->preview->setObjectName(QStringLiteral("shopSettings.logo"));
+      line->addWidget(form->preview);
+
+      auto* choose = new QPushButton(buttonIcon("image", row), t("Choose logo"), row);
+      choose->setObjectName(QStringLiteral("shopSettings.chooseLogo"));
+      choose->setProperty("hudVariant", QStringLiteral("outlined"));
+      line->addWidget(choose);
+
+      form->remove = new QPushButton(buttonIcon("delete", row), t("Remove logo"), row);
+      form->remove->setObjectName(QStringLiteral("shopSettings.removeLogo"));
+      form->remove->setProperty("hudVariant", QStringLiteral("text"));
+      line->addWidget(form->remove);
+      line->addStretch(1);
+      form->logoRow = row;
+
+      // The form outlives neither the sheet nor its widgets: capture it weakly.
+      std::weak_ptr<ProfileForm> weak = form;
+      QObject::connect(choose, &QPushButton::clicked, &sheet, [weak, &sheet] {
+        std::optional<std::string> picked = pickImageBase64(&sheet, false);
+        auto f = weak.lock();
+        if (!f || !picked) return;  // cancelled: nothing changes, nothing to say
+        f->logo = fromStd(*picked);
+        f->showLogo();
+      });
+      QObject::connect(form->remove, &QPushButton::clicked, &sheet, [weak] {
+        if (auto f = weak.lock()) {
+          f->logo.clear();
+          f->showLogo();
+        }
+      });
+
+      form->name = textField("shopSettings.name", store.shopName());
+      form->tagline = textField("shopSettings.tagline", store.shopTagline());
+      form->phone = textField("shopSettings.phone", store.shopPhone());
+      form->address = textField("shopSettings.address", store.shopAddress());
+      form->frames = {new FieldFrame(t("Shop name"), form->name), new FieldFrame(t("Tagline (optional)"), form->tagline),
+                      new FieldFrame(t("Phone"), form->phone), new FieldFrame(t("Address"), form->address)};
+      form->showLogo();
+    }
+    QList<QWidget*> fields{form->logoRow};
+    for (const auto& frame : form->frames) fields.append(frame);
+    return fields;
+  };
+
+  auto save = [form, &store](FormSheet&) {
+    auto text = [](const QPointer<QLineEdit>& edit) { return edit->text().trimmed().toStdString(); };
+    store.saveProfile(text(form->name), text(form->tagline), text(form->phone), text(form->address),
+                      form->logo.toStdString());
+    return true;
+  };
+
+  showFormSheet(screen, build, save, t("Shop / branding"));
+}
+
+}  // namespace motors
