@@ -10,6 +10,9 @@
 #ifdef _WIN32
 #include <QAbstractNativeEventFilter>
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace {

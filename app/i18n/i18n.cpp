@@ -118,8 +118,8 @@ QString langShortLabel(const QString& code) {
 }
 
 AppLang& appLang() {
-  static AppLang* lang = new AppLang;  // lives for the whole run, like the app
-  return *lang;
+  static AppLang lang;
+  return lang;
 }
 
 void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {

@@ -78,6 +78,8 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDate
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,
 QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid @primary; padding: 7px 11px; }
 QComboBox QAbstractItemView { background: @surface; border: 1px solid @outline; selection-background-color: @primary10; selection-color: @primary; }
+QWidget#date-box { background: @fieldFill; border: 1px solid @outline; border-radius: @fieldRadiuspx; }
+QWidget#date-box:focus { border: 2px solid @primary; }
 QLabel[hudRole="fieldLabel"] { color: @muted; }
 QLabel[hudRole="muted"] { color: @muted; }
 
@@ -209,8 +211,8 @@ void applyHudTheme(Brightness brightness) {
 const HudTheme& currentHudTheme() { return current(); }
 
 HudThemeNotifier& hudThemeNotifier() {
-  static HudThemeNotifier* notifier = new HudThemeNotifier;
-  return *notifier;
+  static HudThemeNotifier notifier;
+  return notifier;
 }
 
 }  // namespace motors

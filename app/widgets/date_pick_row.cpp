@@ -24,15 +24,15 @@ DatePickRow::DatePickRow(const QString& label, std::optional<QDate> date, Action
   box_->setCursor(Qt::PointingHandCursor);
   box_->setFocusPolicy(Qt::StrongFocus);
   box_->installEventFilter(this);
-  // Looks like a text field; the style sheet gives QLineEdit-like boxes no rule of their own.
-  const HudPalette& pal = currentHudTheme().colors;
-  box_->setStyleSheet(QStringLiteral("#date-box { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(pal.fieldFill.name(), pal.outline.name())
-                          .arg(hud::kFieldRadius));
   text_ = new QLabel(box_);
   text_->setObjectName(QStringLiteral("date-text"));
   auto* icon = new QLabel(box_);
-  icon->setPixmap(tintedIcon(hudIcon(QStringLiteral("calendar")), hud::kSmallIcon, pal.muted, devicePixelRatioF()));
+  auto paintIconNow = [this, icon] {
+    icon->setPixmap(tintedIcon(hudIcon(QStringLiteral("calendar")), hud::kSmallIcon,
+                               currentHudTheme().colors.muted, devicePixelRatioF()));
+  };
+  paintIconNow();
+  connect(&hudThemeNotifier(), &HudThemeNotifier::changed, this, paintIconNow);
   auto* row = new QHBoxLayout(box_);
   row->setContentsMargins(hud::kFieldPadding, 10, hud::kFieldPadding, 10);
   row->addWidget(text_, 1);
