@@ -263,6 +263,35 @@ class MotorStore {
   // for any other value or an unknown enquiry.
   bool setEnquiryStatus(const Enquiry& e, const std::string& status);
 
+  // ---- sync ----
+  // Changes written by a sync run. None of them commits: the run ends with
+  // commitFromSync().
+  // Empties every list and the profile, in memory only.
+  void clearForSync();
+  // Puts a record received from the website at index at of its list (the
+  // record it replaces) or, without one, at the end; returns its index. The
+  // record comes with its id and uid. Vehicles go through syncPutVehicle.
+  template <class T>
+  size_t syncPut(T record, std::optional<size_t> at);
+  // keepPhotos: the vehicle keeps the photos it holds (they never travel with it).
+  size_t syncPutVehicle(Vehicle vehicle, std::optional<size_t> at, bool keepPhotos);
+  // Removes every record of T's list with this uid; returns how many.
+  template <class T>
+  size_t syncRemove(std::string_view uid);
+  // Puts a checklist entry (with its "uid") on the first vehicle with that
+  // uid: over its entry with the same uid, else at sortOrder (clamped; at the
+  // end when absent). The entry leaves every vehicle with another uid. False,
+  // with nothing changed, when no vehicle has that uid.
+  bool syncPutPaper(std::string_view vehicleUid, PaperEntry paper, std::optional<int64_t> sortOrder);
+  // Removes checklist entries with this uid from every vehicle; returns how many.
+  size_t syncRemovePaper(std::string_view paperUid);
+  // Appends a downloaded photo (Base64 of the image file) to the vehicle with
+  // that uid; false when there is none or it holds the photo already.
+  bool syncAttachPhoto(std::string_view vehicleUid, std::string_view photoUid, std::string base64);
+  // Removes the photo with this uid from every vehicle holding it; returns how many.
+  size_t syncRemovePhoto(std::string_view photoUid);
+  void syncSetProfile(std::string name, std::string tagline, std::string phone, std::string address);
+
  private:
   friend struct StoreTestAccess;
 

@@ -1,0 +1,464 @@
+#include "core/sync/wire_cache.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/store/motor_store.h"
+#include "core/sync/kind_traits.h"
+#include "core/sync/sync_prints.h"
+#include "core/sync/wire.h"
+
+namespace motors {
+
+using sync_detail::forEachKind;
+using sync_detail::KindAt;
+using sync_detail::RefIds;
+
+namespace {
+
+// Below this many records to encode, threads cost more than they save.
+constexpr size_t kParallelFrom = 2048;
+constexpr size_t kMaxThreads = 8;
+
+uint64_t nextEpoch() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
+
+// Runs fn(from, to) over [0, n) on up to kMaxThreads threads.
+template <class Fn>
+void runSplit(size_t n, Fn fn) {
+  size_t threads = 1;
+  if (n >= kParallelFrom) {
+    size_t hw = std::thread::hardware_concurrency();
+    threads = std::min({kMaxThreads, hw == 0 ? size_t{1} : hw, n / (kParallelFrom / 4)});
+  }
+  if (threads <= 1) {
+    fn(size_t{0}, n);
+    return;
+  }
+  std::vector<std::thread> pool;
+  pool.reserve(threads - 1);
+  const size_t step = (n + threads - 1) / threads;
+  size_t done = step;  // the calling thread takes the first share
+  try {
+    for (size_t from = step; from < n; from += step) {
+      pool.emplace_back(fn, from, std::min(n, from + step));
+      done = std::min(n, from + step);
+    }
+  } catch (...) {
+    // No thread to be had: the rest is done here.
+  }
+  fn(size_t{0}, std::min(n, step));
+  for (auto& t : pool) t.join();
+  if (done < n) fn(done, n);
+}
+
+}  // namespace
+
+struct WireCache::Impl {
+  // A paper or photo of a vehicle: papers carry a wire form, photos only a key.
+  struct Sub {
+    std::string key;
+    std::string fp;
+    std::string wire;
+    SyncPrints::Slot* slot = nullptr;
+  };
+  struct Entry {
+    uint64_t rev = 0;
+    int64_t id = 0;
+    std::string key;
+    std::string fp;
+    std::string wire;  // kept while the website does not hold this form
+    SyncPrints::Slot* slot = nullptr;
+    bool stale = true;
+    std::vector<Sub> papers;
+    std::vector<Sub> photos;
+  };
+  struct KindCache {
+    std::vector<Entry> entries;
+    uint64_t maxRev = 0;
+    // Kinds that others refer to keep their id → uid map and, during one
+    // refresh, the ids whose uid changed.
+    bool hasMap = false;
+    SyncUidMap uids;
+    std::unordered_set<int64_t> moved;
+    bool allMoved = false;
+  };
+  struct Task {
+    size_t kind;
+    size_t index;
+  };
+
+  std::array<KindCache, kSyncKindCount> kinds;
+  std::array<bool, kSyncKindCount> referenced{};
+  const MotorStore* store = nullptr;
+  uint64_t printsGen = 0;
+
+  Impl() {
+    for (const auto& k : syncKinds())
+      for (const auto& r : k.refs) referenced[r.target] = true;
+  }
+
+  SyncUidMaps maps() const {
+    SyncUidMaps m{};
+    for (size_t k = 0; k < kSyncKindCount; ++k)
+      if (referenced[k]) m[k] = &kinds[k].uids;
+    return m;
+  }
+
+  void forgetSlots() {
+    for (auto& kc : kinds)
+      for (auto& e : kc.entries) {
+        e.slot = nullptr;
+        for (auto& s : e.papers) s.slot = nullptr;
+        for (auto& s : e.photos) s.slot = nullptr;
+      }
+  }
+
+  // Who now holds each touched id (the first record with it), noting the
+  // ids whose uid changed for the kinds that refer to this one.
+  template <class List>
+  void updateMap(KindCache& c, const List& list, const std::vector<int64_t>& touched) {
+    if (!c.hasMap) {
+      c.uids.clear();
+      c.uids.reserve(list.size());
+      for (const auto& r : list) c.uids.emplace(r.id, r.uid);
+      c.hasMap = true;
+      c.allMoved = true;
+      return;
+    }
+    if (touched.empty()) return;
+    std::unordered_map<int64_t, const std::string*> now;
+    for (int64_t id : touched) now.emplace(id, nullptr);
+    size_t pending = now.size();
+    for (const auto& r : list) {
+      auto it = now.find(r.id);
+      if (it != now.end() && !it->second) {
+        it->second = &r.uid;
+        if (--pending == 0) break;
+      }
+    }
+    for (const auto& [id, uid] : now) {
+      auto old = c.uids.find(id);
+      if (!uid) {
+        if (old != c.uids.end()) {
+          c.uids.erase(old);
+          c.moved.insert(id);
+        }
+      } else if (old == c.uids.end()) {
+        c.uids.emplace(id, *uid);
+        c.moved.insert(id);
+      } else if (old->second != *uid) {
+        old->second = *uid;
+        c.moved.insert(id);
+      }
+    }
+  }
+
+  // Matches the cached entries to the lists by revision and marks stale the
+  // ones to make again; returns them.
+  std::vector<Task> match(const MotorStore& s) {
+    std::vector<Task> tasks;
+    forEachKind([&](auto kc) {
+      constexpr size_t K = decltype(kc)::value;
+      const auto& list = KindAt<K>::list(s);
+      const SyncKind& kind = syncKinds()[K];
+      KindCache& c = kinds[K];
+
+      bool refsMoved = false;
+      for (const auto& ref : kind.refs)
+        if (kinds[ref.target].allMoved || !kinds[ref.target].moved.empty()) refsMoved = true;
+
+      auto refsStale = [&](const auto& r) {
+        if (!refsMoved) return false;
+        RefIds ids{};
+        KindAt<K>::refIds(r, ids);
+        for (size_t k = 0; k < kind.refs.size(); ++k) {
+          const KindCache& t = kinds[kind.refs[k].target];
+          if (t.allMoved || (ids[k] && t.moved.count(*ids[k]))) return true;
+        }
+        return false;
+      };
+
+      const size_t n = list.size();
+      uint64_t maxRev = c.maxRev;
+      // Most of a list is as it was: keep the entries that still line up in place.
+      size_t i = 0;
+      while (i < n && i < c.entries.size() && c.entries[i].rev == list.revision(i)) {
+        if (refsStale(list[i])) c.entries[i].stale = true;
+        if (c.entries[i].stale) tasks.push_back({K, i});
+        ++i;
+      }
+      std::vector<int64_t> touched;
+      std::vector<Entry> old(std::make_move_iterator(c.entries.begin() + static_cast<std::ptrdiff_t>(i)),
+                             std::make_move_iterator(c.entries.end()));
+      c.entries.resize(i);
+      c.entries.reserve(n);
+      size_t j = 0;
+      // Lists keep their order and every change gives a record a revision
+      // above all earlier ones, so one forward walk pairs each unchanged
+      // record with its entry; entries passed over belong to removed or
+      // changed records.
+      for (; i < n; ++i) {
+        const auto& r = list[i];
+        const uint64_t rev = list.revision(i);
+        maxRev = std::max(maxRev, rev);
+        bool kept = false;
+        if (rev <= c.maxRev) {
+          while (j < old.size() && old[j].rev != rev) touched.push_back(old[j++].id);
+          if (j < old.size()) {
+            c.entries.push_back(std::move(old[j++]));
+            kept = true;
+          }
+        }
+        if (!kept) {
+          Entry e;
+          e.rev = rev;
+          e.id = r.id;
+          c.entries.push_back(std::move(e));
+          touched.push_back(r.id);
+        } else if (refsStale(r)) {
+          c.entries.back().stale = true;
+        }
+        if (c.entries.back().stale) tasks.push_back({K, i});
+      }
+      while (j < old.size()) touched.push_back(old[j++].id);
+      c.maxRev = maxRev;
+      if (referenced[K]) updateMap(c, list, touched);
+    });
+    for (auto& c : kinds) {
+      c.moved.clear();
+      c.allMoved = false;
+    }
+    return tasks;
+  }
+
+  void encode(const MotorStore& s, const std::vector<Task>& tasks) {
+    const SyncUidMaps m = maps();
+    runSplit(tasks.size(), [&](size_t from, size_t to) {
+      std::string scratch;
+      for (size_t t = from; t < to; ++t) {
+        const Task& task = tasks[t];
+        Entry& e = kinds[task.kind].entries[task.index];
+        e.wire.clear();
+        appendRecordWire(s, task.kind, task.index, m, scratch, e.wire);
+        e.fp = fingerprint(e.wire);
+        e.stale = false;
+        std::string key;
+        forEachKind([&](auto kc) {
+          constexpr size_t K = decltype(kc)::value;
+          if (K == task.kind) key = syncKey(syncKinds()[K].name, KindAt<K>::list(s)[task.index].uid);
+        });
+        if (key != e.key) {
+          e.key = std::move(key);
+          e.slot = nullptr;
+        }
+        if (task.kind == kKindVehicle) encodeVehicleParts(s.vehicles()[task.index], e);
+      }
+    });
+  }
+
+  static void encodeVehicleParts(const Vehicle& v, Entry& e) {
+    auto keep = [](std::vector<Sub>& subs, size_t i, std::string key) {
+      if (subs[i].key != key) {
+        subs[i].key = std::move(key);
+        subs[i].slot = nullptr;
+      }
+    };
+    e.papers.resize(v.papers.size());
+    for (size_t p = 0; p < v.papers.size(); ++p) {
+      Sub& sub = e.papers[p];
+      keep(e.papers, p, syncKey(kPaperKind, paperText(v.papers[p], "uid")));
+      sub.wire.clear();
+      appendPaperWire(v, p, sub.wire);
+      sub.fp = fingerprint(sub.wire);
+    }
+    e.photos.resize(v.photoUids.size());
+    for (size_t p = 0; p < v.photoUids.size(); ++p) keep(e.photos, p, syncKey(kPhotoKind, v.photoUids[p]));
+  }
+
+  void refresh(const MotorStore& s) {
+    if (store != &s) {
+      kinds = {};
+      store = &s;
+      printsGen = 0;
+    }
+    encode(s, match(s));
+  }
+};
+
+WireCache::WireCache() : impl_(std::make_unique<Impl>()) {}
+WireCache::~WireCache() = default;
+
+void WireCache::reset() { impl_ = std::make_unique<Impl>(); }
+
+WireCache::Comparison WireCache::compare(const MotorStore& store, SyncPrints& prints) {
+  Impl& im = *impl_;
+  im.refresh(store);
+  if (im.printsGen != prints.generation()) {
+    im.forgetSlots();
+    im.printsGen = prints.generation();
+  }
+  const uint64_t epoch = nextEpoch();
+
+  // One outgoing item whose form the website does not hold.
+  struct Pending {
+    std::string_view kind;
+    const std::string* key;
+    const std::string* fp;
+    std::string* wire;
+    SyncPrints::Slot* slot;
+    bool dropped;
+  };
+  std::vector<Pending> pending;
+  // Items held before whose form was let go, to be made again.
+  struct Remake {
+    size_t kind;  // kSyncKindCount for a paper
+    size_t index;
+    size_t sub;
+  };
+  std::vector<Remake> remakes;
+  size_t heldSeen = 0;
+
+  auto visit = [&](std::string_view kind, const std::string& key, const std::string& fp, std::string& wire,
+                   SyncPrints::Slot*& slot, const Remake& at) {
+    if (!slot) slot = &prints.slotFor(key);
+    SyncPrints::Slot& s = *slot;
+    const bool again = s.seen == epoch;
+    if (!again) {
+      s.seen = epoch;
+      if (s.value) ++heldSeen;
+    }
+    const bool held = s.value && *s.value == fp;
+    if (again) {
+      // Two records under one key: the key keeps its first place and takes
+      // the last form, as a map of key → form would.
+      for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        if (it->slot != slot || it->dropped) continue;
+        if (held) {
+          it->dropped = true;
+        } else {
+          it->fp = &fp;
+          it->wire = &wire;
+          if (wire.empty()) remakes.push_back(at);
+        }
+        return;
+      }
+    }
+    if (held) {
+      std::string().swap(wire);
+      return;
+    }
+    if (wire.empty()) remakes.push_back(at);
+    pending.push_back({kind, &key, &fp, &wire, slot, false});
+  };
+
+  for (size_t k = 0; k < kSyncKindCount; ++k) {
+    auto& entries = im.kinds[k].entries;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      Impl::Entry& e = entries[i];
+      visit(syncKinds()[k].name, e.key, e.fp, e.wire, e.slot, {k, i, 0});
+    }
+  }
+  auto& vehicles = im.kinds[kKindVehicle].entries;
+  for (size_t i = 0; i < vehicles.size(); ++i)
+    for (size_t p = 0; p < vehicles[i].papers.size(); ++p) {
+      Impl::Sub& sub = vehicles[i].papers[p];
+      visit(kPaperKind, sub.key, sub.fp, sub.wire, sub.slot, {kSyncKindCount, i, p});
+    }
+  size_t photosSeen = 0;
+  for (auto& v : vehicles)
+    for (auto& sub : v.photos) {
+      if (!sub.slot) sub.slot = &prints.slotFor(sub.key);
+      if (sub.slot->seen == epoch) continue;
+      sub.slot->seen = epoch;
+      if (sub.slot->value) ++photosSeen;
+    }
+
+  // Forms let go while the website held them, wanted again now that it does not.
+  const SyncUidMaps maps = im.maps();
+  runSplit(remakes.size(), [&](size_t from, size_t to) {
+    std::string scratch;
+    for (size_t r = from; r < to; ++r) {
+      const Remake& m = remakes[r];
+      if (m.kind == kSyncKindCount) {
+        Impl::Sub& sub = vehicles[m.index].papers[m.sub];
+        if (sub.wire.empty()) appendPaperWire(store.vehicles()[m.index], m.sub, sub.wire);
+      } else {
+        Impl::Entry& e = im.kinds[m.kind].entries[m.index];
+        if (e.wire.empty()) appendRecordWire(store, m.kind, m.index, maps, scratch, e.wire);
+      }
+    }
+  });
+
+  Comparison out;
+  out.changes.reserve(pending.size());
+  out.sent.reserve(pending.size());
+  for (const Pending& p : pending) {
+    if (p.dropped) continue;
+    out.changes.push_back({p.kind, *p.wire});
+    out.sent.emplace_back(*p.key, *p.fp);
+  }
+
+  // Every held key met above is still here; when the counts fall short,
+  // find the ones that are not.
+  if (heldSeen != prints.size() - prints.photoCount() || photosSeen != prints.photoCount()) {
+    struct Gone {
+      int position;
+      uint64_t order;
+      const std::string* key;
+    };
+    std::vector<Gone> gone;
+    prints.forEachHeld([&](const std::string& key, const SyncPrints::Slot& slot) {
+      if (slot.seen == epoch) return;
+      gone.push_back({syncOrderPosition(std::string_view(key).substr(0, key.find(':'))), slot.order, &key});
+    });
+    std::sort(gone.begin(), gone.end(), [](const Gone& a, const Gone& b) {
+      return a.position != b.position ? a.position < b.position : a.order < b.order;
+    });
+    out.deleted.reserve(gone.size());
+    for (const Gone& g : gone) out.deleted.push_back(*g.key);
+  }
+  return out;
+}
+
+std::vector<std::optional<std::string>> WireCache::fingerprints(
+    const MotorStore& store, const std::vector<std::pair<std::string, std::string>>& keys) {
+  Impl& im = *impl_;
+  im.refresh(store);
+  std::vector<std::optional<std::string>> out(keys.size());
+  // uid → fingerprint for the kinds asked about; a uid met twice takes the last form.
+  std::array<std::unordered_map<std::string_view, const std::string*>, kSyncKindCount + 1> byUid;
+  std::array<bool, kSyncKindCount + 1> built{};
+  for (size_t q = 0; q < keys.size(); ++q) {
+    const std::string& kind = keys[q].first;
+    size_t k = kSyncKindCount;
+    if (kind != kPaperKind) {
+      auto index = syncKindIndex(kind);
+      if (!index) continue;
+      k = *index;
+    }
+    if (!built[k]) {
+      built[k] = true;
+      if (k == kSyncKindCount) {
+        for (const auto& v : im.kinds[kKindVehicle].entries)
+          for (const auto& sub : v.papers)
+            byUid[k].insert_or_assign(std::string_view(sub.key).substr(kPaperKind.size() + 1), &sub.fp);
+      } else {
+        const size_t skip = syncKinds()[k].name.size() + 1;
+        for (const auto& e : im.kinds[k].entries)
+          byUid[k].insert_or_assign(std::string_view(e.key).substr(skip), &e.fp);
+      }
+    }
+    auto it = byUid[k].find(keys[q].second);
+    if (it != byUid[k].end()) out[q] = *it->second;
+  }
+  return out;
+}
+
+}  // namespace motors
