@@ -140,6 +140,9 @@ void FormSheet::relayout() {
                                                           : body_->sizeHint().height();
   const int height = std::min(this->height(), wanted);
   panel_->setGeometry((this->width() - width) / 2, this->height() - height, width, height);
+  // Messages float just above the sheet instead of covering its Save button.
+  setProperty(MessageBar::kInsetProperty, height);
+  if (MessageBar* bar = MessageBar::current(this)) bar->place();
   update();
 }
 
@@ -150,12 +153,12 @@ bool FormSheet::eventFilter(QObject* watched, QEvent* event) {
 
 void FormSheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(QRect(0, 0, width(), panel_->y()), withOpacity(QColor::fromRgb(hud::prim::kBlack), kScrimOpacity));
+  p.fillRect(rect(), withOpacity(QColor::fromRgb(hud::prim::kBlack), kScrimOpacity));
 }
 
 void FormSheet::mousePressEvent(QMouseEvent* event) {
-  // A tap on the dimmed window above the sheet dismisses it, like Escape.
-  if (event->position().y() < panel_->y()) reject();
+  // A tap on the dimmed window around the sheet dismisses it, like Escape.
+  if (!panel_->geometry().contains(event->position().toPoint())) reject();
 }
 
 void FormSheet::showEvent(QShowEvent* event) {

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/widgets/host_window.h"
@@ -77,7 +79,9 @@ void MessageBar::place() {
   QWidget* host = parentWidget();
   if (!host) return;
   const QSize s = sizeHint();
-  move((host->width() - s.width()) / 2, host->height() - hud::kMessageBarMargin - s.height());
+  const int inset = host->property(kInsetProperty).toInt();
+  const int y = host->height() - inset - hud::kMessageBarMargin - s.height();
+  move((host->width() - s.width()) / 2, std::max(hud::kMessageBarMargin, y));
   resize(s);
 }
 

@@ -14,6 +14,9 @@ class APP_EXPORT MessageBar : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kShowMs = 4000;
+  // A window may keep its bottom edge for something of its own (a bottom sheet):
+  // this property (an int, in pixels) lifts the bar above it.
+  static constexpr const char* kInsetProperty = "messageBarInset";
 
   // Shows text in the window of context (a form sheet counts as a window).
   static MessageBar* show(QWidget* context, const QString& text, int msecs = kShowMs);
@@ -22,6 +25,7 @@ class APP_EXPORT MessageBar : public QWidget {
 
   QString text() const { return text_; }
   QSize sizeHint() const override;
+  void place();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -31,7 +35,6 @@ class APP_EXPORT MessageBar : public QWidget {
  private:
   explicit MessageBar(QWidget* window);
   void setMessage(const QString& text, int msecs);
-  void place();
   void dismiss();
 
   QString text_;

@@ -81,6 +81,8 @@ TEST_F(FormSheetTest, RefusedSaveKeepsTheSheetOpenWithEverythingTyped) {
   MessageBar* bar = MessageBar::current(sheet.data());
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->text(), "Enter the name");
+  // The message floats above the sheet, leaving Save uncovered.
+  EXPECT_LT(bar->geometry().bottom(), sheet->findChild<QWidget*>("form-sheet-panel")->y());
 
   QTest::keyClicks(form.name, "Swift VXi");
   QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
