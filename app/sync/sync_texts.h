@@ -1,0 +1,19 @@
+#pragma once
+
+// The fixed texts the link reports. They reach the user through t() where
+// they are shown, so they are kept in English here.
+
+#include "app/i18n/i18n.h"
+
+namespace motors::sync_text {
+
+inline constexpr const char* kSignInFirst = tr_noop("Please sign in first.");
+inline constexpr const char* kBadAnswer = tr_noop("The website did not answer properly.");
+inline constexpr const char* kSomethingWrong = tr_noop("Something went wrong.");
+inline constexpr const char* kNoConnection = tr_noop("Could not reach the server. Check your internet connection.");
+inline constexpr const char* kAlreadyRunning = tr_noop("A sync is already running.");
+inline constexpr const char* kBadAddress = tr_noop("The website address is not valid.");
+inline constexpr const char* kInsecureAddress =
+    tr_noop("The website address must begin with https:// (plain http:// only for this computer).");
+
+}  // namespace motors::sync_text
