@@ -24,13 +24,6 @@ namespace motors {
 
 namespace {
 
-constexpr int kPillRight = 10;
-constexpr int kPillTop = 6;
-constexpr int kPillPadH = 12;
-constexpr int kPillPadV = 6;
-constexpr int kPillIcon = 18;
-constexpr int kPillGap = 6;
-constexpr double kPillOpacity = 0.72;
 constexpr double kTrackStep = 0.01;
 
 double scaleOf(const QTransform& t) { return std::max(std::abs(t.m11()), std::abs(t.m22())); }
@@ -48,8 +41,8 @@ class ResetPill : public QAbstractButton {
 
   QSize sizeHint() const override {
     const int textWidth = fontMetrics().horizontalAdvance(text());
-    const int h = std::max(kPillIcon, fontMetrics().height()) + 2 * kPillPadV;
-    return QSize(kPillPadH + kPillIcon + kPillGap + textWidth + kPillPadH, h);
+    const int h = std::max(hud::kPillIcon, fontMetrics().height()) + 2 * hud::kPillPadV;
+    return QSize(hud::kPillPadH + hud::kPillIcon + hud::kPillGap + textWidth + hud::kPillPadH, h);
   }
 
  protected:
@@ -60,12 +53,12 @@ class ResetPill : public QAbstractButton {
     const QRectF body(rect());
     const qreal r = body.height() / 2;
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(QColor::fromRgb(hud::prim::kBlack), kPillOpacity));
+    p.setBrush(withOpacity(QColor::fromRgb(hud::prim::kBlack), hud::kPillOpacity));
     p.drawRoundedRect(body, r, r);
-    const qreal iconTop = (height() - kPillIcon) / 2.0;
-    paintIcon(p, QRectF(kPillPadH, iconTop, kPillIcon, kPillIcon), hudIcon(QStringLiteral("zoom_out_map")), white);
+    const qreal iconTop = (height() - hud::kPillIcon) / 2.0;
+    paintIcon(p, QRectF(hud::kPillPadH, iconTop, hud::kPillIcon, hud::kPillIcon), hudIcon(QStringLiteral("zoom_out_map")), white);
     p.setPen(white);
-    p.drawText(QRectF(kPillPadH + kPillIcon + kPillGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(hud::kPillPadH + hud::kPillIcon + hud::kPillGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
                text());
   }
 };
@@ -211,7 +204,7 @@ void VeskZoom::layoutChildren() {
     else child_->setGeometry(area);
   }
   pill_->resize(pill_->sizeHint());
-  pill_->move(width() - kPillRight - pill_->width(), kPillTop);
+  pill_->move(width() - hud::kPillRight - pill_->width(), hud::kPillTop);
   pill_->raise();
 }
 

@@ -166,6 +166,8 @@ QString t(const QString& english) {
   return it == lang->constEnd() ? english : it.value();
 }
 
+QString t(const std::string& english) { return t(QString::fromStdString(english)); }
+
 QString t(const char* english) {
   const QString text = QString::fromUtf8(english);
   return t(text);

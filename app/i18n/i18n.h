@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <span>
+#include <string>
 
 #include "app/app_export.h"
 
@@ -68,6 +69,7 @@ APP_EXPORT void setLang(const QString& code);
 // has no entry for it.
 APP_EXPORT QString t(const QString& english);
 APP_EXPORT QString t(const char* english);
+APP_EXPORT QString t(const std::string& english);
 
 // Marks a literal English text for the catalogue without translating it.
 constexpr const char* tr_noop(const char* english) { return english; }

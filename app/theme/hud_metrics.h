@@ -66,4 +66,37 @@ inline constexpr int kSectionIcon = 18;
 inline constexpr int kNavIcon = 22;
 inline constexpr int kEmptyStateIcon = 40;
 
+// Statistic card.
+inline constexpr int kStatTilePadding = 6;
+inline constexpr int kStatTileGap = 8;
+inline constexpr int kStatValueGap = 10;
+inline constexpr int kStatSubGap = 2;
+
+// Section card.
+inline constexpr int kAccentBarWidth = 4;
+inline constexpr int kAccentBarHeight = 18;
+inline constexpr int kSectionBarGap = 10;
+inline constexpr int kSectionIconGap = 8;
+inline constexpr int kSectionContentGap = 12;
+
+// Swipe-to-delete background.
+inline constexpr int kDeleteIcon = 24;
+inline constexpr int kDeleteEdgeGap = 16;
+
+// Form sheet and message bar.
+inline constexpr int kSheetMaxWidth = 640;
+inline constexpr double kScrimOpacity = 0.54;
+inline constexpr int kMessageBarMaxWidth = 560;
+inline constexpr int kMessageBarPadH = 16;
+inline constexpr int kMessageBarPadV = 14;
+
+// Zoom reset pill.
+inline constexpr int kPillRight = 10;
+inline constexpr int kPillTop = 6;
+inline constexpr int kPillPadH = 12;
+inline constexpr int kPillPadV = 6;
+inline constexpr int kPillIcon = 18;
+inline constexpr int kPillGap = 6;
+inline constexpr double kPillOpacity = 0.72;
+
 }  // namespace motors::hud

@@ -14,10 +14,6 @@ namespace motors {
 
 namespace {
 
-constexpr int kTilePadding = 6;
-constexpr int kAccentBarWidth = 4;
-constexpr int kAccentBarHeight = 18;
-
 int reachOf(const std::vector<HudShadow>& shadows) {
   return static_cast<int>(std::ceil(shadowReach(shadows)));
 }
@@ -59,7 +55,7 @@ IconTile::IconTile(const QIcon& icon, const QColor& accent, QWidget* parent)
 
 IconTile::~IconTile() { delete underlay_.data(); }
 
-QSize IconTile::sizeHint() const { return QSize(hud::kSmallIcon + 2 * kTilePadding, hud::kSmallIcon + 2 * kTilePadding); }
+QSize IconTile::sizeHint() const { return QSize(hud::kSmallIcon + 2 * hud::kStatTilePadding, hud::kSmallIcon + 2 * hud::kStatTilePadding); }
 
 void IconTile::setAccent(const QColor& accent) {
   accent_ = accent;
@@ -73,7 +69,7 @@ void IconTile::paintEvent(QPaintEvent*) {
   p.setPen(QPen(withOpacity(accent_, 0.45), 1));
   p.setBrush(withOpacity(accent_, 0.14));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), hud::kIconTileRadius, hud::kIconTileRadius);
-  paintIcon(p, QRectF(kTilePadding, kTilePadding, hud::kSmallIcon, hud::kSmallIcon), icon_, accent_);
+  paintIcon(p, QRectF(hud::kStatTilePadding, hud::kStatTilePadding, hud::kSmallIcon, hud::kSmallIcon), icon_, accent_);
 }
 
 AccentBar::AccentBar(QWidget* parent) : QWidget(parent) {
@@ -88,7 +84,7 @@ AccentBar::AccentBar(QWidget* parent) : QWidget(parent) {
 
 AccentBar::~AccentBar() { delete underlay_.data(); }
 
-QSize AccentBar::sizeHint() const { return QSize(kAccentBarWidth, kAccentBarHeight); }
+QSize AccentBar::sizeHint() const { return QSize(hud::kAccentBarWidth, hud::kAccentBarHeight); }
 
 void AccentBar::paintEvent(QPaintEvent*) {
   QPainter p(this);

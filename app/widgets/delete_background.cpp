@@ -2,15 +2,11 @@
 
 #include <QPainter>
 
+#include "app/theme/hud_metrics.h"
 #include "app/theme/hud_palette.h"
 #include "app/theme/icons.h"
 
 namespace motors {
-
-namespace {
-constexpr int kIconSize = 24;
-constexpr int kEdgeGap = 16;
-}  // namespace
 
 DeleteBackground::DeleteBackground(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("delete-background"));
@@ -21,7 +17,8 @@ void DeleteBackground::paintEvent(QPaintEvent*) {
   const QColor danger = QColor::fromRgb(hud::prim::kRose);
   QPainter p(this);
   p.fillRect(rect(), withOpacity(danger, 0.15));
-  const QRectF icon(width() - kEdgeGap - kIconSize, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
+  const QRectF icon(width() - hud::kDeleteEdgeGap - hud::kDeleteIcon, (height() - hud::kDeleteIcon) / 2.0,
+                    hud::kDeleteIcon, hud::kDeleteIcon);
   paintIcon(p, icon, hudIcon(QStringLiteral("delete")), danger);
 }
 

@@ -21,8 +21,6 @@ namespace motors {
 
 namespace {
 
-constexpr int kMaxSheetWidth = 640;
-constexpr double kScrimOpacity = 0.54;
 
 // The sheet itself: surface colour, rounded top corners, a thin tinted border.
 class SheetPanel : public QWidget {
@@ -127,7 +125,7 @@ void FormSheet::followHost() {
     const QRect area = host_->geometry();
     setGeometry(area);
   } else {
-    resize(kMaxSheetWidth, 600);
+    resize(hud::kSheetMaxWidth, 600);
   }
   relayout();
 }
@@ -135,7 +133,7 @@ void FormSheet::followHost() {
 void FormSheet::relayout() {
   if (!panel_) return;
   body_->adjustSize();
-  const int width = std::min(this->width(), kMaxSheetWidth);
+  const int width = std::min(this->width(), hud::kSheetMaxWidth);
   const int wanted = body_->layout()->hasHeightForWidth() ? body_->layout()->totalHeightForWidth(width)
                                                           : body_->sizeHint().height();
   const int height = std::min(this->height(), wanted);
@@ -153,7 +151,7 @@ bool FormSheet::eventFilter(QObject* watched, QEvent* event) {
 
 void FormSheet::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), withOpacity(QColor::fromRgb(hud::prim::kBlack), kScrimOpacity));
+  p.fillRect(rect(), withOpacity(QColor::fromRgb(hud::prim::kBlack), hud::kScrimOpacity));
 }
 
 void FormSheet::mousePressEvent(QMouseEvent* event) {

@@ -14,9 +14,6 @@ namespace motors {
 
 namespace {
 
-constexpr int kMaxWidth = 560;
-constexpr int kPadH = 16;
-constexpr int kPadV = 14;
 const char* kName = "message-bar";
 
 QWidget* barHost(QWidget* context) {
@@ -68,11 +65,11 @@ void MessageBar::setMessage(const QString& text, int msecs) {
 }
 
 QSize MessageBar::sizeHint() const {
-  const int avail = parentWidget() ? parentWidget()->width() - 2 * hud::kMessageBarMargin : kMaxWidth;
-  const int w = std::max(120, std::min(kMaxWidth, avail));
+  const int avail = parentWidget() ? parentWidget()->width() - 2 * hud::kMessageBarMargin : hud::kMessageBarMaxWidth;
+  const int w = std::max(120, std::min(hud::kMessageBarMaxWidth, avail));
   const QFontMetrics fm(font());
-  const QRect textRect = fm.boundingRect(QRect(0, 0, w - 2 * kPadH, 10000), Qt::TextWordWrap, text_);
-  return QSize(w, textRect.height() + 2 * kPadV);
+  const QRect textRect = fm.boundingRect(QRect(0, 0, w - 2 * hud::kMessageBarPadH, 10000), Qt::TextWordWrap, text_);
+  return QSize(w, textRect.height() + 2 * hud::kMessageBarPadV);
 }
 
 void MessageBar::place() {
@@ -93,7 +90,7 @@ void MessageBar::paintEvent(QPaintEvent*) {
   p.setBrush(pal.messageBar);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), hud::kMessageBarRadius, hud::kMessageBarRadius);
   p.setPen(pal.messageText);
-  p.drawText(rect().adjusted(kPadH, kPadV, -kPadH, -kPadV), Qt::AlignVCenter | Qt::TextWordWrap, text_);
+  p.drawText(rect().adjusted(hud::kMessageBarPadH, hud::kMessageBarPadV, -hud::kMessageBarPadH, -hud::kMessageBarPadV), Qt::AlignVCenter | Qt::TextWordWrap, text_);
 }
 
 void MessageBar::mousePressEvent(QMouseEvent*) { dismiss(); }

@@ -8,12 +8,6 @@
 
 namespace motors {
 
-namespace {
-constexpr int kBarGap = 10;
-constexpr int kIconGap = 8;
-constexpr int kContentGap = 12;
-}  // namespace
-
 SectionCard::SectionCard(const QString& title, const QIcon& icon, QWidget* content, QWidget* parent)
     : HudPanel(0.35, std::nullopt, parent), title_(title), content_(content) {
   setObjectName(QStringLiteral("section-card"));
@@ -24,16 +18,16 @@ SectionCard::SectionCard(const QString& title, const QIcon& icon, QWidget* conte
   auto* head = new QHBoxLayout;
   head->setSpacing(0);
   head->addWidget(new AccentBar(this));
-  head->addSpacing(kBarGap);
+  head->addSpacing(hud::kSectionBarGap);
   head->addWidget(new GlowIcon(icon, hud::kSectionIcon, QColor::fromRgb(hud::prim::kElectricBlue), std::nullopt, this));
-  head->addSpacing(kIconGap);
+  head->addSpacing(hud::kSectionIconGap);
   auto* titleText = new ElidedLabel(title.toUpper(), this);
   titleText->setObjectName(QStringLiteral("section-title"));
   titleText->setFont(hudFont(TextRole::SectionTitle));
   head->addWidget(titleText, 1);
   column->addLayout(head);
 
-  column->addSpacing(kContentGap);
+  column->addSpacing(hud::kSectionContentGap);
   if (content) column->addWidget(content);
 }
 

@@ -10,12 +10,6 @@
 
 namespace motors {
 
-namespace {
-constexpr int kTileGap = 8;
-constexpr int kValueGap = 10;
-constexpr int kSubGap = 2;
-}  // namespace
-
 StatCard::StatCard(const QString& label, const QString& value, const QString& sub, const QIcon& icon,
                    const QColor& accent, std::optional<QColor> valueColor, QWidget* parent)
     : HudPanel(0.5, accent, parent), label_(label) {
@@ -25,7 +19,7 @@ StatCard::StatCard(const QString& label, const QString& value, const QString& su
   column->setSpacing(0);
 
   auto* head = new QHBoxLayout;
-  head->setSpacing(kTileGap);
+  head->setSpacing(hud::kStatTileGap);
   head->addWidget(new IconTile(icon, accent, this));
   labelText_ = new ElidedLabel(label.toUpper(), this);
   labelText_->setObjectName(QStringLiteral("stat-label"));
@@ -33,7 +27,7 @@ StatCard::StatCard(const QString& label, const QString& value, const QString& su
   head->addWidget(labelText_, 1);
   column->addLayout(head);
 
-  column->addSpacing(kValueGap);
+  column->addSpacing(hud::kStatValueGap);
   value_ = new GlowLabel(value, hud::kStatValueSize, this);
   value_->setObjectName(QStringLiteral("stat-value"));
   value_->setColor(valueColor);
@@ -44,7 +38,7 @@ StatCard::StatCard(const QString& label, const QString& value, const QString& su
   sub_->setProperty("hudRole", QStringLiteral("muted"));
   sub_->setFont(hudFont(hud::kSmallSize));
   sub_->setWordWrap(true);
-  column->addSpacing(kSubGap);
+  column->addSpacing(hud::kStatSubGap);
   column->addWidget(sub_);
   column->addStretch(1);
   setSub(sub);
