@@ -13,17 +13,19 @@ using namespace motors::bench;
 
 namespace {
 
-// A linked shop whose website holds every record as it is now.
+// A linked shop whose website holds every record as it is now. Like the
+// app after its start, the store holds every record's JSON text encoded.
 struct LinkedShop {
   MotorStore store;
   SyncState state;
   WireCache cache;
 
-  LinkedShop() {
+  explicit LinkedShop(bool encoded = true) {
     loadShop(store, ShopSize::S);
     state.cursor = "c1";
     prepareSync(store, state, false);
     recordSent(state, buildSyncRequest(store, state, cache));
+    if (encoded) store.toJson();
   }
 };
 
@@ -37,8 +39,8 @@ void BM_FloorFingerprintWireS(benchmark::State& state) {
 BENCHMARK(BM_FloorFingerprintWireS)->Unit(benchmark::kMillisecond);
 
 // The first exchange after start: nothing cached yet.
-void BM_SyncRequestFirstS(benchmark::State& state) {
-  LinkedShop shop;
+void firstRequest(benchmark::State& state, bool encoded) {
+  LinkedShop shop(encoded);
   size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -50,7 +52,11 @@ void BM_SyncRequestFirstS(benchmark::State& state) {
   }
   state.counters["body"] = static_cast<double>(bytes);
 }
+void BM_SyncRequestFirstS(benchmark::State& state) { firstRequest(state, true); }
 BENCHMARK(BM_SyncRequestFirstS)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same when the store has not encoded its records yet.
+void BM_SyncRequestFirstS_Unencoded(benchmark::State& state) { firstRequest(state, false); }
+BENCHMARK(BM_SyncRequestFirstS_Unencoded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The exchange after one edit: one vehicle's asking price.
 void BM_SyncRequestOneChangedS(benchmark::State& state) {

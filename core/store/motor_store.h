@@ -291,6 +291,11 @@ class MotorStore {
   // Removes the photo with this uid from every vehicle holding it; returns how many.
   size_t syncRemovePhoto(std::string_view photoUid);
   void syncSetProfile(std::string name, std::string tagline, std::string phone, std::string address);
+  // The record's JSON text as the last save encoded it, null when it has
+  // none (never saved, or changed since). Valid until the record changes;
+  // the sync reads it instead of encoding the record again.
+  template <class T>
+  const std::string* syncSavedText(size_t index) const;
 
  private:
   friend struct StoreTestAccess;

@@ -10,13 +10,14 @@ namespace motors {
 
 namespace {
 
-// The one list of type T among the store's lists.
+// The one list of type T among the store's lists (const when they are).
 template <class T, class... Lists>
-RecordList<T>& listOf(Lists&... lists) {
-  RecordList<T>* found = nullptr;
+auto& listOf(Lists&... lists) {
+  using Want = std::conditional_t<(std::is_const_v<Lists> && ...), const RecordList<T>, RecordList<T>>;
+  Want* found = nullptr;
   (
       [&] {
-        if constexpr (std::is_same_v<Lists, RecordList<T>>) found = &lists;
+        if constexpr (std::is_same_v<std::remove_const_t<Lists>, RecordList<T>>) found = &lists;
       }(),
       ...);
   return *found;
@@ -165,5 +166,29 @@ void MotorStore::syncSetProfile(std::string name, std::string tagline, std::stri
   shopPhone_ = std::move(phone);
   shopAddress_ = std::move(address);
 }
+
+template <class T>
+const std::string* MotorStore::syncSavedText(size_t index) const {
+  const RecordList<T>& list = listOf<T>(vehicles_, sales_, parts_, partMoves_, jobs_, jobParts_, appointments_,
+                                        expenses_, vendors_, purchaseOrders_, poLines_, enquiries_, payments_, cares_,
+                                        reminders_);
+  return index < list.texts_.size() ? list.texts_[index].get() : nullptr;
+}
+
+template const std::string* MotorStore::syncSavedText<Vehicle>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Sale>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Payment>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Vendor>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Part>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Enquiry>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Job>(size_t) const;
+template const std::string* MotorStore::syncSavedText<PartMove>(size_t) const;
+template const std::string* MotorStore::syncSavedText<JobPart>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Appointment>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Expense>(size_t) const;
+template const std::string* MotorStore::syncSavedText<PurchaseOrder>(size_t) const;
+template const std::string* MotorStore::syncSavedText<POLine>(size_t) const;
+template const std::string* MotorStore::syncSavedText<CareVehicle>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Reminder>(size_t) const;
 
 }  // namespace motors

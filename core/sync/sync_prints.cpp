@@ -98,6 +98,11 @@ SyncPrints::Slot& SyncPrints::slotFor(std::string_view key) {
   return it->second;
 }
 
+SyncPrints::Slot* SyncPrints::findSlot(std::string_view key) {
+  auto it = map_.find(key);
+  return it == map_.end() ? nullptr : &it->second;
+}
+
 void SyncPrints::forEachHeld(const std::function<void(const std::string&, const Slot&)>& fn) const {
   for (const auto& [key, slot] : map_)
     if (slot.value) fn(key, slot);

@@ -57,6 +57,9 @@ class SyncPrints {
   uint64_t generation() const { return gen_; }
   // The slot of a key, made empty when the key has none yet.
   Slot& slotFor(std::string_view key);
+  // The slot of a key when it has one; safe from several threads at once
+  // while nothing changes the map.
+  Slot* findSlot(std::string_view key);
   // Calls fn(key, slot) for every key the website holds, in no set order.
   void forEachHeld(const std::function<void(const std::string&, const Slot&)>& fn) const;
 

@@ -1,6 +1,7 @@
 #include "core/sync/wire.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "core/json/json_writer.h"
 #include "core/records/record_io.h"
@@ -32,9 +33,16 @@ size_t skipValue(std::string_view t, size_t i) {
   if (i >= n) return n;
   char c = t[i];
   if (c == '"') {
-    for (++i; i < n; ++i) {
-      if (t[i] == '\\') ++i;
-      else if (t[i] == '"') return i + 1;
+    // Texts are most of a record: jump from quote to quote, and take a quote
+    // as the end when an even number of backslashes precedes it.
+    for (size_t from = i + 1; from < n;) {
+      const void* q = std::memchr(t.data() + from, '"', n - from);
+      if (!q) return n;
+      const size_t at = static_cast<size_t>(static_cast<const char*>(q) - t.data());
+      size_t slashes = 0;
+      while (at - slashes > i + 1 && t[at - 1 - slashes] == '\\') ++slashes;
+      if (slashes % 2 == 0) return at + 1;
+      from = at + 1;
     }
     return n;
   }
@@ -91,13 +99,22 @@ SyncUidMap buildUidMap(const MotorStore& store, size_t kind) {
 
 void appendWireFromJson(size_t kindIndex, std::string_view t, const SyncUidMaps& maps, std::string& out) {
   const SyncKind& kind = syncKinds()[kindIndex];
-  JsonWriter w(out);
-  w.beginObject();
+  out.reserve(out.size() + t.size() + 64);
+  out.push_back('{');
+  bool first = true;
+  auto member = [&](std::string_view key) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.push_back('"');
+    out.append(key);
+    out.append("\":");
+  };
   const size_t n = t.size();
   size_t i = t.empty() ? 0 : 1;  // past '{'
   while (i < n && t[i] != '}') {
     if (t[i] == ',') ++i;
     if (i >= n || t[i] != '"') break;
+    // Keys are the records' own names and never need escaping.
     const size_t keyEnd = t.find('"', i + 1);
     if (keyEnd == std::string_view::npos || keyEnd + 1 >= n) break;
     const std::string_view key = t.substr(i + 1, keyEnd - i - 1);
@@ -106,7 +123,7 @@ void appendWireFromJson(size_t kindIndex, std::string_view t, const SyncUidMaps&
     const std::string_view value = t.substr(valueStart, i - valueStart);
     if (dropped(key)) continue;
     if (const SyncRef* ref = findRef(kind, key)) {
-      w.key(ref->wireKey);
+      member(ref->wireKey);
       int64_t id = 0;
       auto res = std::from_chars(value.data(), value.data() + value.size(), id);
       const SyncUidMap* map = maps[ref->target];
@@ -115,28 +132,36 @@ void appendWireFromJson(size_t kindIndex, std::string_view t, const SyncUidMaps&
         auto it = map->find(id);
         if (it != map->end()) uid = &it->second;
       }
-      if (uid) w.string(*uid);
-      else w.null();
+      if (uid) appendQuoted(out, *uid);
+      else out.append("null");
       continue;
     }
-    w.key(wireName(kind, key));
-    w.raw(value);
+    member(wireName(kind, key));
+    out.append(value);
   }
-  w.endObject();
+  out.push_back('}');
 }
 
 void appendRecordWire(const MotorStore& store, size_t kind, size_t index, const SyncUidMaps& maps,
                       std::string& scratch, std::string& out) {
-  scratch.clear();
+  const std::string* text = nullptr;
   withKind(kind, [&](auto kc) {
     constexpr size_t K = decltype(kc)::value;
+    using Record = typename KindAt<K>::Record;
     const auto& r = KindAt<K>::list(store)[index];
+    // The text the last save made serves when it has no photos to skip.
+    bool reuse = true;
+    if constexpr (K == kKindVehicle) reuse = r.photos.empty();
+    if (reuse) text = store.syncSavedText<Record>(index);
+    if (text) return;
+    scratch.clear();
     JsonWriter w(scratch);
     // Photos never travel with the record: leave them out of the text.
     if constexpr (K == kKindVehicle) r.writeJson(w, &kNoPhotos);
     else r.writeJson(w);
+    text = &scratch;
   });
-  appendWireFromJson(kind, scratch, maps, out);
+  appendWireFromJson(kind, *text, maps, out);
 }
 
 void appendPaperWire(const Vehicle& vehicle, size_t index, std::string& out) {

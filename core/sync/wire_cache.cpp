@@ -24,6 +24,48 @@ namespace {
 constexpr size_t kParallelFrom = 2048;
 constexpr size_t kMaxThreads = 8;
 
+// FNV-1a is one long chain of multiplications per text; hashing a few
+// texts side by side lets the processor overlap the chains.
+constexpr size_t kLanes = 4;
+
+void fnv1aLanes(const std::array<std::string_view, kLanes>& texts, size_t lanes,
+                std::array<uint32_t, kLanes>& out) {
+  constexpr uint32_t kBasis = 2166136261u, kPrime = 16777619u;
+  uint32_t h[kLanes] = {kBasis, kBasis, kBasis, kBasis};
+  size_t common = lanes == kLanes ? texts[0].size() : 0;
+  if (lanes == kLanes)
+    for (const auto& t : texts) common = std::min(common, t.size());
+  const auto* a = reinterpret_cast<const unsigned char*>(texts[0].data());
+  const auto* b = reinterpret_cast<const unsigned char*>(texts[1].data());
+  const auto* c = reinterpret_cast<const unsigned char*>(texts[2].data());
+  const auto* d = reinterpret_cast<const unsigned char*>(texts[3].data());
+  for (size_t i = 0; i < common; ++i) {
+    h[0] = (h[0] ^ a[i]) * kPrime;
+    h[1] = (h[1] ^ b[i]) * kPrime;
+    h[2] = (h[2] ^ c[i]) * kPrime;
+    h[3] = (h[3] ^ d[i]) * kPrime;
+  }
+  for (size_t l = 0; l < lanes; ++l) {
+    const auto* p = reinterpret_cast<const unsigned char*>(texts[l].data());
+    for (size_t i = common; i < texts[l].size(); ++i) h[l] = (h[l] ^ p[i]) * kPrime;
+    out[l] = h[l];
+  }
+}
+
+// As fingerprint() writes a hash: lowercase hex without leading zeros.
+std::string hexOf(uint32_t h) {
+  static const char* kHex = "0123456789abcdef";
+  char buf[8];
+  size_t n = 0;
+  do {
+    buf[n++] = kHex[h & 15];
+    h >>= 4;
+  } while (h != 0);
+  std::string out(n, '0');
+  for (size_t i = 0; i < n; ++i) out[i] = buf[n - 1 - i];
+  return out;
+}
+
 uint64_t nextEpoch() {
   static std::atomic<uint64_t> counter{0};
   return ++counter;
@@ -238,32 +280,56 @@ struct WireCache::Impl {
     return tasks;
   }
 
-  void encode(const MotorStore& s, const std::vector<Task>& tasks) {
+  // Whether the website holds this form; the slot is looked up when missing.
+  // Lookups only read the map, so workers may make them side by side.
+  static bool held(SyncPrints* prints, const std::string& key, const std::string& fp, SyncPrints::Slot*& slot) {
+    if (!prints) return false;
+    if (!slot) slot = prints->findSlot(key);
+    return slot && slot->value && *slot->value == fp;
+  }
+
+  // Makes the wire forms of the stale entries. A form the website already
+  // holds is not kept: most records of a linked shop are such, and keeping
+  // them would only cost memory.
+  void encode(const MotorStore& s, const std::vector<Task>& tasks, SyncPrints* prints) {
     const SyncUidMaps m = maps();
     runSplit(tasks.size(), [&](size_t from, size_t to) {
       std::string scratch;
-      for (size_t t = from; t < to; ++t) {
-        const Task& task = tasks[t];
-        Entry& e = kinds[task.kind].entries[task.index];
-        e.wire.clear();
-        appendRecordWire(s, task.kind, task.index, m, scratch, e.wire);
-        e.fp = fingerprint(e.wire);
-        e.stale = false;
-        std::string key;
-        forEachKind([&](auto kc) {
-          constexpr size_t K = decltype(kc)::value;
-          if (K == task.kind) key = syncKey(syncKinds()[K].name, KindAt<K>::list(s)[task.index].uid);
-        });
-        if (key != e.key) {
-          e.key = std::move(key);
-          e.slot = nullptr;
+      std::array<std::string, kLanes> wires;
+      for (size_t t = from; t < to; t += kLanes) {
+        const size_t lanes = std::min(kLanes, to - t);
+        std::array<std::string_view, kLanes> texts;
+        for (size_t l = 0; l < lanes; ++l) {
+          const Task& task = tasks[t + l];
+          wires[l].clear();
+          appendRecordWire(s, task.kind, task.index, m, scratch, wires[l]);
+          texts[l] = wires[l];
         }
-        if (task.kind == kKindVehicle) encodeVehicleParts(s.vehicles()[task.index], e);
+        std::array<uint32_t, kLanes> hashes;
+        fnv1aLanes(texts, lanes, hashes);
+        for (size_t l = 0; l < lanes; ++l) {
+          const Task& task = tasks[t + l];
+          Entry& e = kinds[task.kind].entries[task.index];
+          e.fp = hexOf(hashes[l]);
+          e.stale = false;
+          std::string key;
+          forEachKind([&](auto kc) {
+            constexpr size_t K = decltype(kc)::value;
+            if (K == task.kind) key = syncKey(syncKinds()[K].name, KindAt<K>::list(s)[task.index].uid);
+          });
+          if (key != e.key) {
+            e.key = std::move(key);
+            e.slot = nullptr;
+          }
+          if (held(prints, e.key, e.fp, e.slot)) std::string().swap(e.wire);
+          else e.wire = wires[l];
+          if (task.kind == kKindVehicle) encodeVehicleParts(s.vehicles()[task.index], e, prints, scratch);
+        }
       }
     });
   }
 
-  static void encodeVehicleParts(const Vehicle& v, Entry& e) {
+  static void encodeVehicleParts(const Vehicle& v, Entry& e, SyncPrints* prints, std::string& wire) {
     auto keep = [](std::vector<Sub>& subs, size_t i, std::string key) {
       if (subs[i].key != key) {
         subs[i].key = std::move(key);
@@ -274,21 +340,43 @@ struct WireCache::Impl {
     for (size_t p = 0; p < v.papers.size(); ++p) {
       Sub& sub = e.papers[p];
       keep(e.papers, p, syncKey(kPaperKind, paperText(v.papers[p], "uid")));
-      sub.wire.clear();
-      appendPaperWire(v, p, sub.wire);
-      sub.fp = fingerprint(sub.wire);
+      wire.clear();
+      appendPaperWire(v, p, wire);
+      sub.fp = fingerprint(wire);
+      if (held(prints, sub.key, sub.fp, sub.slot)) std::string().swap(sub.wire);
+      else sub.wire = wire;
     }
     e.photos.resize(v.photoUids.size());
     for (size_t p = 0; p < v.photoUids.size(); ++p) keep(e.photos, p, syncKey(kPhotoKind, v.photoUids[p]));
   }
 
-  void refresh(const MotorStore& s) {
+  void refresh(const MotorStore& s, SyncPrints* prints) {
     if (store != &s) {
       kinds = {};
       store = &s;
       printsGen = 0;
     }
-    encode(s, match(s));
+    if (prints && printsGen != prints->generation()) {
+      forgetSlots();
+      printsGen = prints->generation();
+    }
+    encode(s, match(s), prints);
+  }
+
+  // Finds the slots of entries that have none yet, side by side.
+  void resolveSlots(SyncPrints& prints) {
+    std::vector<std::pair<const std::string*, SyncPrints::Slot**>> open;
+    for (auto& kc : kinds)
+      for (auto& e : kc.entries) {
+        if (!e.slot) open.emplace_back(&e.key, &e.slot);
+        for (auto& sub : e.papers)
+          if (!sub.slot) open.emplace_back(&sub.key, &sub.slot);
+        for (auto& sub : e.photos)
+          if (!sub.slot) open.emplace_back(&sub.key, &sub.slot);
+      }
+    runSplit(open.size(), [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) *open[i].second = prints.findSlot(*open[i].first);
+    });
   }
 };
 
@@ -299,11 +387,8 @@ void WireCache::reset() { impl_ = std::make_unique<Impl>(); }
 
 WireCache::Comparison WireCache::compare(const MotorStore& store, SyncPrints& prints) {
   Impl& im = *impl_;
-  im.refresh(store);
-  if (im.printsGen != prints.generation()) {
-    im.forgetSlots();
-    im.printsGen = prints.generation();
-  }
+  im.refresh(store, &prints);
+  im.resolveSlots(prints);
   const uint64_t epoch = nextEpoch();
 
   // One outgoing item whose form the website does not hold.
@@ -430,7 +515,7 @@ WireCache::Comparison WireCache::compare(const MotorStore& store, SyncPrints& pr
 std::vector<std::optional<std::string>> WireCache::fingerprints(
     const MotorStore& store, const std::vector<std::pair<std::string, std::string>>& keys) {
   Impl& im = *impl_;
-  im.refresh(store);
+  im.refresh(store, nullptr);
   std::vector<std::optional<std::string>> out(keys.size());
   // uid → fingerprint for the kinds asked about; a uid met twice takes the last form.
   std::array<std::unordered_map<std::string_view, const std::string*>, kSyncKindCount + 1> byUid;
