@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/theme/glow_underlay.h"
 #include "app/theme/hud_effects.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/icons.h"
@@ -37,7 +38,15 @@ class ResetPill : public QAbstractButton {
     setFocusPolicy(Qt::NoFocus);
     setLayoutDirection(Qt::LeftToRight);
     setFont(hudFont(hud::kZoomPillTextSize, hud::kWeightSemiBold));
+    // Raised above the page by a soft shadow of its own.
+    const std::vector<HudShadow> shadow{
+        {withOpacity(QColor::fromRgb(hud::prim::kBlack), 0.35), 8, 0, {0, 2}}};
+    shadow_ = new GlowUnderlay(this, [shadow](QPainter& p, const QRectF& rect) {
+      paintShadows(p, rect, rect.height() / 2, shadow);
+    });
+    shadow_->setReach(static_cast<int>(std::ceil(shadowReach(shadow))));
   }
+  ~ResetPill() override { delete shadow_.data(); }
 
   QSize sizeHint() const override {
     const int textWidth = fontMetrics().horizontalAdvance(text());
@@ -56,11 +65,15 @@ class ResetPill : public QAbstractButton {
     p.setBrush(withOpacity(QColor::fromRgb(hud::prim::kBlack), hud::kPillOpacity));
     p.drawRoundedRect(body, r, r);
     const qreal iconTop = (height() - hud::kPillIcon) / 2.0;
-    paintIcon(p, QRectF(hud::kPillPadH, iconTop, hud::kPillIcon, hud::kPillIcon), hudIcon(QStringLiteral("zoom_out_map")), white);
+    paintIcon(p, QRectF(hud::kPillPadH, iconTop, hud::kPillIcon, hud::kPillIcon),
+              hudIcon(QStringLiteral("zoom_out_map")), white);
     p.setPen(white);
-    p.drawText(QRectF(hud::kPillPadH + hud::kPillIcon + hud::kPillGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
-               text());
+    p.drawText(QRectF(hud::kPillPadH + hud::kPillIcon + hud::kPillGap, 0, width(), height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
   }
+
+ private:
+  QPointer<GlowUnderlay> shadow_;
 };
 
 }  // namespace
@@ -78,7 +91,8 @@ VeskZoom::VeskZoom(QWidget* child, double maxScale, QWidget* parent)
   view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  view_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+  view_->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                        QPainter::SmoothPixmapTransform);
   view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
   view_->viewport()->installEventFilter(this);
   view_->viewport()->grabGesture(Qt::PinchGesture);
@@ -130,8 +144,10 @@ void VeskZoom::applyTransform(const QTransform& requested) {
   const QTransform next(s, 0, 0, s, dx, dy);
   if (next == transform_) return;
   transform_ = next;
-  if (!transform_.isIdentity()) setMagnified(true);
-  else if (!gestureActive_) setMagnified(false);
+  if (!transform_.isIdentity())
+    setMagnified(true);
+  else if (!gestureActive_)
+    setMagnified(false);
   proxy_->setTransform(transform_);
   emit transformationChanged(transform_);
   track();
@@ -200,8 +216,10 @@ void VeskZoom::layoutChildren() {
   view_->setGeometry(area);
   view_->setSceneRect(QRectF(area));
   if (child_) {
-    if (magnified_) proxy_->resize(area.size());
-    else child_->setGeometry(area);
+    if (magnified_)
+      proxy_->resize(area.size());
+    else
+      child_->setGeometry(area);
   }
   pill_->resize(pill_->sizeHint());
   pill_->move(width() - hud::kPillRight - pill_->width(), hud::kPillTop);

@@ -16,8 +16,12 @@ GlowLabel::GlowLabel(const QString& text, qreal size, QWidget* parent)
     const GlowTextStyle s = style();
     const qreal dpr = devicePixelRatioF();
     const QString key = QStringLiteral("%1|%2|%3|%4x%5|%6")
-                            .arg(shownText()).arg(s.glow.color.rgba()).arg(s.size)
-                            .arg(width()).arg(height()).arg(dpr);
+                            .arg(shownText())
+                            .arg(s.glow.color.rgba())
+                            .arg(s.size)
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr);
     if (key != glowKey_) {
       QImage mask((QSizeF(this->size()) * dpr).toSize(), QImage::Format_Alpha8);
       mask.setDevicePixelRatio(dpr);

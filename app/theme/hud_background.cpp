@@ -73,7 +73,8 @@ void HudBackground::render(const Key& key) {
   glow(QPointF(0.08 * w, 0.02 * h), r1, withOpacity(p.primary, dark ? 0.16 : 0.07));
   glow(QPointF(0.95 * w, 0.92 * h), 0.9 * r1, withOpacity(p.secondary, dark ? 0.12 : 0.05));
 
-  const QColor line = dark ? withOpacity(QColor::fromRgb(hud::prim::kWhite), 0.035) : withOpacity(p.primary, 0.05);
+  const QColor line =
+      dark ? withOpacity(QColor::fromRgb(hud::prim::kWhite), 0.035) : withOpacity(p.primary, 0.05);
   for (int x : gridLines(key.size.width())) painter.fillRect(QRectF(x, 0, 1, h), line);
   for (int y : gridLines(key.size.height())) painter.fillRect(QRectF(0, y, w, 1), line);
 }
@@ -82,8 +83,8 @@ void HudBackground::paintEvent(QPaintEvent* event) {
   const Key key = currentKey();
   if (cache_.isNull() || !(key == cacheKey_)) render(key);
   QPainter p(this);
-  p.drawPixmap(event->rect(), cache_, QRectF(QPointF(event->rect().topLeft()) * key.dpr,
-                                             QSizeF(event->rect().size()) * key.dpr));
+  p.drawPixmap(event->rect(), cache_,
+               QRectF(QPointF(event->rect().topLeft()) * key.dpr, QSizeF(event->rect().size()) * key.dpr));
 }
 
 }  // namespace motors

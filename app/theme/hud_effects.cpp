@@ -81,8 +81,12 @@ QPixmap shadowPixmap(QSizeF size, qreal radius, const HudShadow& s, qreal dpr, i
   const QSizeF shape(std::max<qreal>(0, size.width() + 2 * s.spread),
                      std::max<qreal>(0, size.height() + 2 * s.spread));
   const QString key = QStringLiteral("%1x%2 r%3 b%4 c%5 d%6")
-                          .arg(shape.width()).arg(shape.height()).arg(radius).arg(s.blur)
-                          .arg(s.color.rgba()).arg(dpr);
+                          .arg(shape.width())
+                          .arg(shape.height())
+                          .arg(radius)
+                          .arg(s.blur)
+                          .arg(s.color.rgba())
+                          .arg(dpr);
   static QCache<QString, QPixmap> cache(48 * 1024 * 1024);
   if (QPixmap* hit = cache.object(key)) return *hit;
 
@@ -155,8 +159,8 @@ HudPanelStyle hudPanel(const HudTheme& theme, qreal strength, std::optional<QCol
 qreal shadowReach(const std::vector<HudShadow>& shadows) {
   qreal reach = 0;
   for (const HudShadow& s : shadows)
-    reach = std::max(reach, reachFor(s.blur) + s.spread +
-                                std::max(std::abs(s.offset.x()), std::abs(s.offset.y())));
+    reach = std::max(reach,
+                     reachFor(s.blur) + s.spread + std::max(std::abs(s.offset.x()), std::abs(s.offset.y())));
   return std::max<qreal>(0, reach);
 }
 

@@ -140,7 +140,8 @@ QString makeStyleSheet(const HudPalette& p) {
       {"menuRadius", QString::number(hud::kMenuRadius)},
   };
   QStringList names = values.keys();
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
   QString sheet = QString::fromUtf8(kSheetTemplate);
   for (const QString& name : names) sheet.replace(QLatin1Char('@') + name, values.value(name));
   return sheet;
@@ -173,18 +174,30 @@ QFont hudFont(qreal pixelSize, int weight, qreal letterSpacing) {
 QFont hudFont(TextRole role) {
   using namespace hud;
   switch (role) {
-    case TextRole::Body: return hudFont(kBodySize);
-    case TextRole::Small: return hudFont(kSmallSize);
-    case TextRole::TitleLarge: return hudFont(kTitleLargeSize, kWeightHeavy, 0.6);
-    case TextRole::TitleMedium: return hudFont(kTitleMediumSize, kWeightBold, 0.4);
-    case TextRole::LabelMedium: return hudFont(kLabelSize, kWeightBold, 1.1);
-    case TextRole::AppBarTitle: return hudFont(kAppBarTitleSize, kWeightHeavy, 1.2);
-    case TextRole::NavLabel: return hudFont(kNavLabelSize, QFont::Normal, 0.4);
-    case TextRole::NavLabelSelected: return hudFont(kNavLabelSize, kWeightHeavy, 0.6);
-    case TextRole::Button: return hudFont(kBodySize, kWeightHeavy, 1.0);
-    case TextRole::OutlinedButton: return hudFont(kBodySize, kWeightBold, 0.6);
-    case TextRole::StatLabel: return hudFont(kStatLabelSize, kWeightBold, 1.1);
-    case TextRole::SectionTitle: return hudFont(kSectionTitleSize, kWeightHeavy, 1.1);
+    case TextRole::Body:
+      return hudFont(kBodySize);
+    case TextRole::Small:
+      return hudFont(kSmallSize);
+    case TextRole::TitleLarge:
+      return hudFont(kTitleLargeSize, kWeightHeavy, 0.6);
+    case TextRole::TitleMedium:
+      return hudFont(kTitleMediumSize, kWeightBold, 0.4);
+    case TextRole::LabelMedium:
+      return hudFont(kLabelSize, kWeightBold, 1.1);
+    case TextRole::AppBarTitle:
+      return hudFont(kAppBarTitleSize, kWeightHeavy, 1.2);
+    case TextRole::NavLabel:
+      return hudFont(kNavLabelSize, QFont::Normal, 0.4);
+    case TextRole::NavLabelSelected:
+      return hudFont(kNavLabelSize, kWeightHeavy, 0.6);
+    case TextRole::Button:
+      return hudFont(kBodySize, kWeightHeavy, 1.0);
+    case TextRole::OutlinedButton:
+      return hudFont(kBodySize, kWeightBold, 0.6);
+    case TextRole::StatLabel:
+      return hudFont(kStatLabelSize, kWeightBold, 1.1);
+    case TextRole::SectionTitle:
+      return hudFont(kSectionTitleSize, kWeightHeavy, 1.1);
   }
   return hudFont(kBodySize);
 }

@@ -19,7 +19,7 @@ namespace motors {
 enum class TextRole {
   Body,
   Small,
-  TitleLarge,   // sheet titles, large headings
+  TitleLarge,  // sheet titles, large headings
   TitleMedium,
   LabelMedium,  // muted, spaced labels
   AppBarTitle,

@@ -20,7 +20,8 @@ int reachOf(const std::vector<HudShadow>& shadows) {
 
 }  // namespace
 
-GlowIcon::GlowIcon(const QIcon& icon, int size, const QColor& colour, std::optional<HudShadow> glow, QWidget* parent)
+GlowIcon::GlowIcon(const QIcon& icon, int size, const QColor& colour, std::optional<HudShadow> glow,
+                   QWidget* parent)
     : QWidget(parent), icon_(icon), size_(size), colour_(colour), glow_(glow) {
   setFixedSize(size, size);
   if (glow_) {
@@ -55,7 +56,9 @@ IconTile::IconTile(const QIcon& icon, const QColor& accent, QWidget* parent)
 
 IconTile::~IconTile() { delete underlay_.data(); }
 
-QSize IconTile::sizeHint() const { return QSize(hud::kSmallIcon + 2 * hud::kStatTilePadding, hud::kSmallIcon + 2 * hud::kStatTilePadding); }
+QSize IconTile::sizeHint() const {
+  return QSize(hud::kSmallIcon + 2 * hud::kStatTilePadding, hud::kSmallIcon + 2 * hud::kStatTilePadding);
+}
 
 void IconTile::setAccent(const QColor& accent) {
   accent_ = accent;
@@ -68,8 +71,10 @@ void IconTile::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(withOpacity(accent_, 0.45), 1));
   p.setBrush(withOpacity(accent_, 0.14));
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), hud::kIconTileRadius, hud::kIconTileRadius);
-  paintIcon(p, QRectF(hud::kStatTilePadding, hud::kStatTilePadding, hud::kSmallIcon, hud::kSmallIcon), icon_, accent_);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), hud::kIconTileRadius,
+                    hud::kIconTileRadius);
+  paintIcon(p, QRectF(hud::kStatTilePadding, hud::kStatTilePadding, hud::kSmallIcon, hud::kSmallIcon), icon_,
+            accent_);
 }
 
 AccentBar::AccentBar(QWidget* parent) : QWidget(parent) {

@@ -21,7 +21,6 @@ namespace motors {
 
 namespace {
 
-
 // The sheet itself: surface colour, rounded top corners, a thin tinted border.
 class SheetPanel : public QWidget {
  public:
@@ -68,8 +67,8 @@ FormSheet::FormSheet(QWidget* screen, const QString& title, FieldBuilder build, 
   body_->setObjectName(QStringLiteral("form-sheet-body"));
   auto* column = new QVBoxLayout(body_);
   // The bottom space would also hold an on-screen keyboard's height; desktops have none.
-  column->setContentsMargins(hud::kSheetSidePadding, hud::kSheetTopPadding,
-                             hud::kSheetSidePadding, hud::kSheetBottomPadding);
+  column->setContentsMargins(hud::kSheetSidePadding, hud::kSheetTopPadding, hud::kSheetSidePadding,
+                             hud::kSheetBottomPadding);
   column->setSpacing(0);
   title_ = new QLabel(title, body_);
   title_->setObjectName(QStringLiteral("form-sheet-title"));

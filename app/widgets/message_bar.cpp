@@ -34,7 +34,8 @@ MessageBar::MessageBar(QWidget* window) : QWidget(window) {
 MessageBar* MessageBar::current(QWidget* context) {
   QWidget* host = barHost(context);
   if (!host) return nullptr;
-  for (MessageBar* bar : host->findChildren<MessageBar*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly))
+  for (MessageBar* bar :
+       host->findChildren<MessageBar*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly))
     if (!bar->closing_) return bar;
   return nullptr;
 }
@@ -65,10 +66,12 @@ void MessageBar::setMessage(const QString& text, int msecs) {
 }
 
 QSize MessageBar::sizeHint() const {
-  const int avail = parentWidget() ? parentWidget()->width() - 2 * hud::kMessageBarMargin : hud::kMessageBarMaxWidth;
+  const int avail =
+      parentWidget() ? parentWidget()->width() - 2 * hud::kMessageBarMargin : hud::kMessageBarMaxWidth;
   const int w = std::max(120, std::min(hud::kMessageBarMaxWidth, avail));
   const QFontMetrics fm(font());
-  const QRect textRect = fm.boundingRect(QRect(0, 0, w - 2 * hud::kMessageBarPadH, 10000), Qt::TextWordWrap, text_);
+  const QRect textRect =
+      fm.boundingRect(QRect(0, 0, w - 2 * hud::kMessageBarPadH, 10000), Qt::TextWordWrap, text_);
   return QSize(w, textRect.height() + 2 * hud::kMessageBarPadV);
 }
 
@@ -88,9 +91,12 @@ void MessageBar::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(withOpacity(pal.primary, 0.5), 1));
   p.setBrush(pal.messageBar);
-  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), hud::kMessageBarRadius, hud::kMessageBarRadius);
+  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), hud::kMessageBarRadius,
+                    hud::kMessageBarRadius);
   p.setPen(pal.messageText);
-  p.drawText(rect().adjusted(hud::kMessageBarPadH, hud::kMessageBarPadV, -hud::kMessageBarPadH, -hud::kMessageBarPadV), Qt::AlignVCenter | Qt::TextWordWrap, text_);
+  p.drawText(rect().adjusted(hud::kMessageBarPadH, hud::kMessageBarPadV, -hud::kMessageBarPadH,
+                             -hud::kMessageBarPadV),
+             Qt::AlignVCenter | Qt::TextWordWrap, text_);
 }
 
 void MessageBar::mousePressEvent(QMouseEvent*) { dismiss(); }

@@ -40,9 +40,7 @@ QSize ResponsiveGridLayout::minimumSize() const {
   return QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-int ResponsiveGridLayout::heightForWidth(int width) const {
-  return arrange(QRect(0, 0, width, 0), false);
-}
+int ResponsiveGridLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
 void ResponsiveGridLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);

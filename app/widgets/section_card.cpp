@@ -12,14 +12,16 @@ SectionCard::SectionCard(const QString& title, const QIcon& icon, QWidget* conte
     : HudPanel(0.35, std::nullopt, parent), title_(title), content_(content) {
   setObjectName(QStringLiteral("section-card"));
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(hud::kPanelPadding, hud::kSectionTopPadding, hud::kPanelPadding, hud::kPanelPadding);
+  column->setContentsMargins(hud::kPanelPadding, hud::kSectionTopPadding, hud::kPanelPadding,
+                             hud::kPanelPadding);
   column->setSpacing(0);
 
   auto* head = new QHBoxLayout;
   head->setSpacing(0);
   head->addWidget(new AccentBar(this));
   head->addSpacing(hud::kSectionBarGap);
-  head->addWidget(new GlowIcon(icon, hud::kSectionIcon, QColor::fromRgb(hud::prim::kElectricBlue), std::nullopt, this));
+  head->addWidget(
+      new GlowIcon(icon, hud::kSectionIcon, QColor::fromRgb(hud::prim::kElectricBlue), std::nullopt, this));
   head->addSpacing(hud::kSectionIconGap);
   auto* titleText = new ElidedLabel(title.toUpper(), this);
   titleText->setObjectName(QStringLiteral("section-title"));

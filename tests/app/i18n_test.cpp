@@ -28,7 +28,7 @@ TEST_F(I18nTest, StartsInTheSavedLanguageOnlyWhenItIsOneOfTheSeventeen) {
     QString expected;
   };
   const Case cases[] = {
-      {std::nullopt, "en"}, {"fr", "en"}, {"", "en"}, {"HI", "en"},
+      {std::nullopt, "en"}, {"fr", "en"},   {"", "en"},     {"HI", "en"},
       {"hi", "hi"},         {"mai", "mai"}, {"doi", "doi"},
   };
   for (const Case& c : cases) {
@@ -107,7 +107,7 @@ TEST_F(I18nTest, DamagedCatalogueLeavesEverythingInEnglishButLanguagesStillSwitc
 TEST_F(I18nTest, LanguagesAreTheSeventeenInMenuOrder) {
   const auto langs = languages();
   ASSERT_EQ(langs.size(), 17u);
-  const char* order[] = {"en", "hi", "mr", "bn", "te", "ta", "gu", "kn", "ml",
+  const char* order[] = {"en", "hi", "mr", "bn", "te", "ta",  "gu",  "kn", "ml",
                          "pa", "or", "as", "ne", "sa", "mai", "kok", "doi"};
   std::set<std::string> labels;
   for (size_t i = 0; i < langs.size(); ++i) {

@@ -35,7 +35,8 @@ TEST(ResponsiveGrid, ColumnsFollowTheWidthAndCellsShareEachRow) {
     int rowTop = 0;
     for (int start = 0; start < cards.size(); start += c.columns) {
       int tallest = 0;
-      for (int i = start; i < std::min<int>(start + c.columns, cards.size()); ++i) tallest = std::max(tallest, heights[i]);
+      for (int i = start; i < std::min<int>(start + c.columns, cards.size()); ++i)
+        tallest = std::max(tallest, heights[i]);
       for (int i = start; i < std::min<int>(start + c.columns, cards.size()); ++i) {
         const QRect g = cards[i]->geometry();
         EXPECT_EQ(g.y(), rowTop) << "card " << i;

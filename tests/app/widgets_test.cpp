@@ -40,7 +40,8 @@ TEST(DatePickRow, ShowsTheDateAsDayMonthYearOrAskForOne) {
 TEST(DatePickRow, PickerStartsAtTheRowsDateAndOnlyOkReportsIt) {
   QWidget window;
   std::vector<QDate> picked;
-  auto* row = new DatePickRow("Due", QDate(2024, 3, 5), [&](const QDate& d) { picked.push_back(d); }, &window);
+  auto* row = new DatePickRow(
+      "Due", QDate(2024, 3, 5), [&](const QDate& d) { picked.push_back(d); }, &window);
   window.show();
 
   QPointer<QDialog> picker = row->openPicker();
