@@ -6,8 +6,11 @@ or marked with tr_noop("..."), and fails when any language of the catalogue othe
 than English lacks one of them (or has it empty). Prints what is missing.
 
   i18n_check.py [--root DIR] [--catalogue FILE] [--sources DIR ...] [--skeleton]
+  i18n_check.py --merge FILE [--catalogue FILE]
 
 --skeleton prints the missing entries as JSON, ready to be translated.
+--merge adds the translations of FILE (the same shape as the catalogue) to the
+catalogue, replacing entries it already has, and writes the catalogue back.
 """
 
 import argparse
@@ -142,12 +145,33 @@ def collect(source_dirs):
     return texts
 
 
+def merge(catalogue, catalogue_path, extra_path):
+    with open(extra_path, encoding="utf-8") as f:
+        extra = json.load(f)
+    added = 0
+    for lang, entries in extra.items():
+        if lang not in LANGUAGES:
+            print(f"{extra_path}: {lang} is not a language of the catalogue", file=sys.stderr)
+            return 2
+        target = catalogue.setdefault(lang, {})
+        for key, value in entries.items():
+            if isinstance(value, str) and value:
+                added += key not in target
+                target[key] = value
+    with open(catalogue_path, "w", encoding="utf-8") as f:
+        json.dump(catalogue, f, ensure_ascii=False, indent=2)
+        f.write("\n")
+    print(f"{added} translations added")
+    return 0
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(__file__), ".."))
     parser.add_argument("--catalogue")
     parser.add_argument("--sources", nargs="*")
     parser.add_argument("--skeleton", action="store_true")
+    parser.add_argument("--merge")
     args = parser.parse_args(argv)
 
     catalogue_path = args.catalogue or os.path.join(args.root, "assets", "i18n.json")
@@ -161,6 +185,9 @@ def main(argv):
     if not isinstance(catalogue, dict) or not all(isinstance(v, dict) for v in catalogue.values()):
         print(f"{catalogue_path}: expected an object of objects, one per language", file=sys.stderr)
         return 2
+
+    if args.merge:
+        return merge(catalogue, catalogue_path, args.merge)
 
     texts = collect(sources)
     missing = {}

@@ -69,6 +69,26 @@ class CatalogueCheck(unittest.TestCase):
         self.assertEqual(sum(l.startswith("mai:") for l in lines), len(EXPECTED))
         self.assertFalse(any("comment" in l or "Member" in l or "Inside" in l for l in lines))
 
+    def test_merge_fills_the_gaps_and_the_check_then_passes(self):
+        catalogue = self.full()
+        del catalogue["doi"]["Save"]
+        with open(self.catalogue, "w", encoding="utf-8") as f:
+            json.dump(catalogue, f, ensure_ascii=False)
+        extra = os.path.join(self.dir.name, "extra.json")
+        with open(extra, "w", encoding="utf-8") as f:
+            json.dump({"doi": {"Save": "सेव करो", "Unused": ""}}, f, ensure_ascii=False)
+        merged = subprocess.run([sys.executable, SCRIPT, "--catalogue", self.catalogue, "--merge", extra],
+                                capture_output=True, text=True)
+        self.assertEqual(merged.returncode, 0, merged.stderr)
+        with open(self.catalogue, encoding="utf-8") as f:
+            after = json.load(f)
+        self.assertEqual(after["doi"]["Save"], "सेव करो")
+        self.assertNotIn("Unused", after["doi"])  # empty texts are not translations
+        self.assertEqual(after["hi"], catalogue["hi"])
+        result = subprocess.run([sys.executable, SCRIPT, "--catalogue", self.catalogue, "--sources", self.src],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
     def test_damaged_catalogue_fails(self):
         with open(self.catalogue, "w") as f:
             f.write('{"hi": ["not", "an", "object"]}')
