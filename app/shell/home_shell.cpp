@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include "app/family/zoom.h"
+#include "app/screens/guide_screen.h"
+#include "app/screens/shop_settings.h"
 #include "app/i18n/i18n.h"
 #include "app/shell/backup_flows.h"
 #include "app/shell/motors_app.h"
@@ -33,14 +35,6 @@
 #include "app/widgets/message_bar.h"
 #include "core/store/motor_store.h"
 
-#if __has_include("app/screens/guide_screen.h")
-#include "app/screens/guide_screen.h"
-#define MOTORS_HAVE_GUIDE 1
-#endif
-#if __has_include("app/screens/shop_settings.h")
-#include "app/screens/shop_settings.h"
-#define MOTORS_HAVE_SHOP_SETTINGS 1
-#endif
 
 namespace motors {
 
@@ -211,12 +205,8 @@ void HomeShell::buildOverflowMenu() {
     connect(a, &QAction::triggered, this, [this, id] { triggerOverflowAction(id); });
     overflowActions_.emplace_back(id, a);
   };
-#ifdef MOTORS_HAVE_GUIDE
   add(QStringLiteral("guide"), QStringLiteral("📘 ") + t("Business guide"));
-#endif
-#ifdef MOTORS_HAVE_SHOP_SETTINGS
   add(QStringLiteral("shop"), t("Shop / branding"));
-#endif
   add(QStringLiteral("export"), t("Export backup"));
   add(QStringLiteral("restore"), t("Restore from backup"));
   overflow_->addSeparator();
@@ -266,14 +256,10 @@ void HomeShell::triggerOverflowAction(const QString& id) {
     store.clearAll();
   } else if (id == QLatin1String("about")) {
     showAbout();
-#ifdef MOTORS_HAVE_GUIDE
   } else if (id == QLatin1String("guide")) {
     pushPage(t("Business guide"), createGuideScreen());
-#endif
-#ifdef MOTORS_HAVE_SHOP_SETTINGS
   } else if (id == QLatin1String("shop")) {
     showShopSettings(screen, store);
-#endif
   }
 }
 
