@@ -64,9 +64,11 @@ class SyncPrints {
   void forEachHeld(const std::function<void(const std::string&, const Slot&)>& fn) const;
 
  private:
+  // Not noexcept on purpose: the standard library then keeps each key's
+  // hash in its node, so walking a bucket does not hash every key again.
   struct Hash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   using Map = std::unordered_map<std::string, Slot, Hash, std::equal_to<>>;
 
