@@ -105,6 +105,7 @@ const std::vector<GuideEntry>& guideEntries() {
 namespace {
 
 constexpr qreal kEmojiSize = 26;
+constexpr int kEmojiBox = 36;  // emoji differ in width; titles line up anyway
 constexpr int kChevronSize = 22;
 constexpr int kHeaderGap = 12;
 constexpr int kBodyGap = 6;
@@ -142,6 +143,8 @@ GuideCard::GuideCard(const GuideEntry& entry, QWidget* parent) : HudPanel(0.35, 
   auto* icon = new QLabel(QString::fromUtf8(entry.icon), header);
   icon->setObjectName(QStringLiteral("guide.icon"));
   icon->setFont(hudFont(kEmojiSize));
+  icon->setFixedWidth(kEmojiBox);
+  icon->setAlignment(Qt::AlignCenter);
   row->addWidget(icon);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
