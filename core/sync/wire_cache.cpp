@@ -71,7 +71,9 @@ uint64_t nextEpoch() {
   return ++counter;
 }
 
-// Runs fn(from, to) over [0, n) on up to kMaxThreads threads.
+// Runs fn(from, to) over [0, n) on up to kMaxThreads threads. Work is
+// handed out in small batches, so on a busy machine the threads that do get
+// to run take over the share of those that do not.
 template <class Fn>
 void runSplit(size_t n, Fn fn) {
   size_t threads = 1;
@@ -83,21 +85,24 @@ void runSplit(size_t n, Fn fn) {
     fn(size_t{0}, n);
     return;
   }
+  constexpr size_t kBatch = 256;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (;;) {
+      const size_t from = next.fetch_add(kBatch);
+      if (from >= n) return;
+      fn(from, std::min(n, from + kBatch));
+    }
+  };
   std::vector<std::thread> pool;
   pool.reserve(threads - 1);
-  const size_t step = (n + threads - 1) / threads;
-  size_t done = step;  // the calling thread takes the first share
   try {
-    for (size_t from = step; from < n; from += step) {
-      pool.emplace_back(fn, from, std::min(n, from + step));
-      done = std::min(n, from + step);
-    }
+    while (pool.size() + 1 < threads) pool.emplace_back(work);
   } catch (...) {
-    // No thread to be had: the rest is done here.
+    // Fewer threads to be had: the rest share the work.
   }
-  fn(size_t{0}, std::min(n, step));
+  work();
   for (auto& t : pool) t.join();
-  if (done < n) fn(done, n);
 }
 
 }  // namespace
