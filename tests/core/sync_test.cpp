@@ -417,6 +417,42 @@ TEST_F(SyncTest, CachedRequestsMatchFreshComparisonsThroughManyChanges) {
   }
 }
 
+// Enough records that encoding is shared among threads.
+TEST_F(SyncTest, LargeShopEncodedOnSeveralThreadsMatchesFreshForms) {
+  std::string doc = R"({"parts":[{"id":1,"uid":"pt1","name":"Oil"},{"id":2,"uid":"pt2","name":"Filter"}],"partMoves":[)";
+  for (int i = 1; i <= 6000; ++i) {
+    if (i > 1) doc += ",";
+    doc += R"({"id":)" + std::to_string(i) + R"(,"uid":"pm)" + std::to_string(i) + R"(","part_id":)" +
+           std::to_string(1 + i % 3) + R"(,"qty":)" + std::to_string(i) + R"(,"note":"line \")" + std::to_string(i) +
+           R"(\" ok"})";
+  }
+  doc += "]}";
+  Device d(doc);
+  ASSERT_EQ(d.s().partMoves().size(), 6000u) << d.s().problemText();
+  d.state.cursor = "1";
+  auto expectFresh = [&](const SyncRequest& req) {
+    std::map<std::string, std::string> fresh;
+    for (const auto& item : syncOutgoing(d.s())) fresh[item.key] = fingerprint(item.wire);
+    size_t wrong = 0;
+    for (const auto& [key, print] : req.sent)
+      if (print != fresh[key]) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+    return req.sent.size();
+  };
+  SyncRequest first = d.request();
+  EXPECT_EQ(expectFresh(first), 6002u);
+  d.finish(first, R"({"cursor":"2"})");
+
+  // Part 3 appears: a third of the movements now name it.
+  Part p;
+  p.name = "Belt";
+  ASSERT_EQ(d.s().addPart(p).id, 3);
+  d.cache.reset();  // as after a restart
+  SyncRequest again = d.request();
+  EXPECT_EQ(expectFresh(again), 2001u);
+  EXPECT_EQ(changedKeys(parsed(again.body))[0], "part:" + d.s().parts()[2].uid);
+}
+
 // ---- reading the answer ----
 
 TEST(SyncAnswerShape, AnswersThatCannotBeAppliedWholeAreRefused) {
