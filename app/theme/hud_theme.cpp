@@ -46,7 +46,10 @@ QPalette makePalette(const HudPalette& p) {
 // The style sheet is written with @role placeholders; longest names are replaced first.
 const char* kSheetTemplate = R"(
 QWidget { color: @text; }
-QMainWindow, QDialog { background: @window; }
+QMainWindow { background: @window; }
+QDialog { background: @surface; }
+QDialog#form-sheet { background: transparent; }
+QFrame[hudRole="card"] { background: @cardFill; border: 1px solid @cardBorder; border-radius: @cardRadiuspx; }
 QToolTip { background: @surface; color: @text; border: 1px solid @outline; border-radius: 6px; padding: 4px 8px; }
 
 QToolBar { background: @bar; border: none; border-bottom: 1px solid @primary35; spacing: 4px; }
@@ -138,6 +141,9 @@ QString makeStyleSheet(const HudPalette& p) {
       {"fieldRadius", QString::number(hud::kFieldRadius)},
       {"fieldPadding", QString::number(hud::kFieldPadding)},
       {"menuRadius", QString::number(hud::kMenuRadius)},
+      {"cardRadius", QString::number(hud::kCardRadius)},
+      {"cardFill", css(p.isDark() ? withOpacity(p.surface, 0.92) : p.surface)},
+      {"cardBorder", css(withOpacity(p.primary, p.isDark() ? 0.30 : 0.22))},
   };
   QStringList names = values.keys();
   std::sort(names.begin(), names.end(),

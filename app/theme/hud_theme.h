@@ -3,6 +3,12 @@
 // The HUD theme of one brightness: palette, Qt palette, style sheet and fonts.
 // applyHudTheme() makes a theme the application's one; custom-painted widgets read
 // currentHudTheme() when they paint and repaint on hudThemeNotifier().changed.
+//
+// The style sheet styles widgets by dynamic properties, so screens need no colours:
+//   QPushButton  hudVariant: (none) filled, "outlined", "text", "danger"
+//   QFrame       hudRole: "card", "divider" (vertical), "hdivider", "drawer", "rail"
+//   QLabel       hudRole: "muted", "fieldLabel"
+// Set them before the widget is shown (or re-polish it afterwards).
 
 #include <QFont>
 #include <QObject>
