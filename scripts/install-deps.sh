@@ -10,6 +10,7 @@ PACKAGES=(
   libsecret-1-dev
   libcpp-httplib-dev libssl-dev
   fonts-noto-core fonts-noto-color-emoji
+  g++-mingw-w64-x86-64-win32  # cross-builds the Windows-only host parts as a check
 )
 
 missing=()

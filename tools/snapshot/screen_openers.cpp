@@ -1,0 +1,77 @@
+#include "tools/snapshot/screen_openers.h"
+
+#include <QMenu>
+#include <QToolButton>
+
+#include <array>
+
+#include "app/shell/home_shell.h"
+
+namespace motors::snapshot {
+
+namespace {
+
+QString openOverflowAction(HomeShell& shell, const QString& id) {
+  if (!shell.overflowActionIds().contains(id))
+    return QStringLiteral("the overflow menu of this build has no \"%1\" entry").arg(id);
+  shell.triggerOverflowAction(id);
+  return {};
+}
+
+// Drops the menu of an app-bar button where the button itself would, but with
+// popup() instead of the button's blocking exec().
+QString popUpMenuOf(HomeShell& shell, const char* buttonName) {
+  auto* button = shell.findChild<QToolButton*>(QString::fromLatin1(buttonName));
+  if (!button || !button->menu() || !button->isVisible())
+    return QStringLiteral("the app bar has no %1 with a menu").arg(QString::fromLatin1(buttonName));
+  QMenu* menu = button->menu();
+  const QSize hint = menu->sizeHint();
+  QPoint at = button->mapToGlobal(QPoint(0, button->height()));
+  const QRect window = shell.window()->geometry();
+  // Near the right edge the menu hangs from the button's right edge instead.
+  if (at.x() + hint.width() > window.right() + 1)
+    at.setX(button->mapToGlobal(QPoint(button->width(), 0)).x() - hint.width());
+  menu->popup(at);
+  return {};
+}
+
+QString openSideMenu(HomeShell& shell) {
+  if (shell.isWide())
+    return QStringLiteral("the side menu belongs to narrow windows: give a width below %1 with --size")
+        .arg(HomeShell::kWideWidth);
+  shell.openSideMenu();
+  return shell.sideMenuOpen() ? QString() : QStringLiteral("the side menu did not open");
+}
+
+std::function<QString(HomeShell&)> overflow(const char* id) {
+  return [id](HomeShell& shell) { return openOverflowAction(shell, QString::fromLatin1(id)); };
+}
+
+const std::array<ScreenOpener, 11>& table() {
+  static const std::array<ScreenOpener, 11> openers{{
+      {"about", "the about dialog", overflow("about")},
+      {"shop", "the shop settings form", overflow("shop")},
+      {"guide", "the business guide page", overflow("guide")},
+      {"link", "the website link page", overflow("link")},
+      {"care", "the customer care page", overflow("care")},
+      {"enquiries", "the enquiries page", overflow("enquiries")},
+      {"calendar", "the calendar page", overflow("calendar")},
+      {"custody", "the custody register page", overflow("custody")},
+      {"side-menu", "the side menu of a narrow window", openSideMenu},
+      {"overflow", "the overflow menu", [](HomeShell& s) { return popUpMenuOf(s, "shell.overflowButton"); }},
+      {"language-menu", "the language menu", [](HomeShell& s) { return popUpMenuOf(s, "shell.langButton"); }},
+  }};
+  return openers;
+}
+
+}  // namespace
+
+std::span<const ScreenOpener> screenOpeners() { return table(); }
+
+const ScreenOpener* findScreenOpener(const QString& name) {
+  for (const ScreenOpener& o : table())
+    if (name == QLatin1String(o.name)) return &o;
+  return nullptr;
+}
+
+}  // namespace motors::snapshot
