@@ -10,11 +10,11 @@
 //
 // createMainWindow() opens the per-user preference store, loads the translations and
 // the saved language (initI18n), applies the dark HUD theme and then asks the root
-// factory for the window's content. The root object (the shell) plugs in with
+// factory for the window's content. Tests and tools may plug in their own content with
 // setRootFactory() before the window is made; the factory receives the preference
 // store, which the window owns and which outlives the content. Returning nullptr from
-// the factory means the window cannot be made. Without a factory the window shows
-// the bare HUD background.
+// the factory means the window cannot be made. Without a factory the window shows the
+// home shell (createShellRoot).
 
 #include <QWidget>
 
