@@ -1,0 +1,149 @@
+#include "app/screens/parts_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/i18n/i18n.h"
+#include "app/theme/hud_metrics.h"
+#include "app/theme/hud_theme.h"
+#include "app/theme/icons.h"
+#include "app/widgets/empty_state.h"
+#include "app/widgets/responsive_grid.h"
+#include "app/widgets/stat_card.h"
+#include "core/format/format.h"
+#include "core/store/motor_store.h"
+#include "core/workshop/workshop.h"
+
+namespace motors {
+
+namespace {
+
+constexpr int kTile = 48;
+constexpr qreal kTileRadius = 12;
+constexpr int kListGap = 12;
+constexpr int kCardGap = 12;
+constexpr int kNameGap = 8;
+
+const HudPalette& colours() { return currentHudTheme().colors; }
+
+// The stock count on a square of its colour.
+class StockTile : public QWidget {
+ public:
+  StockTile(const QString& text, const QColor& colour, QWidget* parent)
+      : QWidget(parent), text_(text), colour_(colour) {
+    setFixedSize(kTile, kTile);
+    setFont(hudFont(hud::kBodySize, hud::kWeightHeavy));
+    setAccessibleName(text);
+  }
+  QString text() const { return text_; }
+  QColor colour() const { return colour_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(colour_, 0.45), 1));
+    p.setBrush(withOpacity(colour_, 0.15));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
+    p.setPen(colour_);
+    p.drawText(rect(), Qt::AlignCenter, text_);
+  }
+
+ private:
+  QString text_;
+  QColor colour_;
+};
+
+QWidget* buildCard(const Part& part, const QString& name) {
+  const HudPalette& pal = colours();
+  const bool low = isLowStock(part);
+  auto* card = new ListCard;
+  card->setObjectName(name);
+  card->setProperty("partId", QVariant::fromValue<qlonglong>(part.id));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(hud::kPanelPadding, hud::kPanelPadding, hud::kPanelPadding, hud::kPanelPadding);
+  row->setSpacing(kCardGap);
+  auto* tile = new StockTile(qs(num0(part.stock)), low ? pal.danger : pal.accent, card);
+  tile->setObjectName(QStringLiteral("stock"));
+  tile->setProperty("text", tile->text());
+  tile->setProperty("colour", tile->colour());
+  row->addWidget(tile, 0, Qt::AlignTop);
+
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(kNameGap);
+  auto* title = textLabel(qs(part.name), hud::kBodySize, hud::kWeightHeavy, false, card);
+  title->setObjectName(QStringLiteral("title"));
+  title->setWordWrap(true);
+  head->addWidget(title, 1);
+  if (low) {
+    auto* badge = new StatusBadge(t("LOW"), pal.danger, card);
+    badge->setObjectName(QStringLiteral("badge"));
+    head->addWidget(badge, 0, Qt::AlignVCenter);
+  }
+  texts->addLayout(head);
+
+  QString line;
+  if (part.condition == "used") line += t("Used") + QStringLiteral(" · ");
+  if (part.fits)
+    line += qs(*part.fits);
+  else
+    line += part.category ? t(capWord(*part.category)) : t("Other");
+  line += QStringLiteral(" · ") + qs(money(part.sellPrice));
+  auto* subtitle = textLabel(line, hud::kSmallSize, QFont::Normal, true, card);
+  subtitle->setObjectName(QStringLiteral("subtitle"));
+  subtitle->setWordWrap(true);
+  texts->addWidget(subtitle);
+  row->addLayout(texts, 1);
+  return card;
+}
+
+}  // namespace
+
+PartsScreen::PartsScreen(ScreenContext& ctx, QWidget* parent) : ListScreen(ctx, QStringLiteral("parts"), parent) {}
+
+void PartsScreen::fill(QVBoxLayout* column) {
+  const HudPalette& pal = colours();
+  const std::vector<Part>& parts = store().parts().items();
+  const size_t low = lowStockCount(parts);
+  const QColor lowColour = low == 0 ? pal.success : pal.danger;
+  auto* grid = new ResponsiveGrid;
+  grid->setObjectName(pieceName(QStringLiteral("stats")));
+  const QList<StatCard*> stats = {
+      new StatCard(t("Part types"), QString::number(parts.size()), QString(), hudIcon(QStringLiteral("gear")),
+                   pal.accent),
+      new StatCard(t("Stock value"), qs(moneyShort(stockValue(parts))), QString(), hudIcon(QStringLiteral("inventory")),
+                   pal.gold),
+      new StatCard(t("Low stock"), QString::number(low), QString(), hudIcon(QStringLiteral("warning")), lowColour,
+                   lowColour),
+  };
+  for (int i = 0; i < stats.size(); ++i) {
+    stats[i]->setObjectName(pieceName(QStringLiteral("stat.%1").arg(i)));
+    grid->addCard(stats[i]);
+  }
+  column->addWidget(grid);
+
+  const auto list = partsListOrder(parts);
+  if (list.empty()) {
+    auto* empty = new EmptyState(hudIcon(QStringLiteral("gear")), t("No parts in stock yet."));
+    empty->setObjectName(pieceName(QStringLiteral("empty")));
+    column->addWidget(empty);
+    return;
+  }
+  std::vector<int64_t> ids;
+  for (const Part* part : list) ids.push_back(part->id);
+  addItems(column, static_cast<int>(ids.size()), kListGap, [this, ids](int i) -> QWidget* {
+    const Part* part = store().parts().byId(ids[static_cast<size_t>(i)]);
+    if (!part) return nullptr;
+    QWidget* card = buildCard(*part, pieceName(QStringLiteral("card.%1").arg(i)));
+    addToList(card);
+    return card;
+  });
+}
+
+QWidget* createPartsScreen(ScreenContext& ctx) { return new PartsScreen(ctx); }
+
+}  // namespace motors

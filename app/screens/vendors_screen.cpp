@@ -1,0 +1,78 @@
+#include "app/screens/vendors_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include "app/i18n/i18n.h"
+#include "app/theme/hud_metrics.h"
+#include "app/theme/hud_theme.h"
+#include "app/theme/icons.h"
+#include "app/widgets/empty_state.h"
+#include "core/store/motor_store.h"
+#include "core/workshop/buying.h"
+
+namespace motors {
+
+namespace {
+
+constexpr int kAvatar = 40;
+constexpr int kListGap = 12;
+constexpr int kCardGap = 12;
+
+}  // namespace
+
+VendorsScreen::VendorsScreen(ScreenContext& ctx, QWidget* parent)
+    : ListScreen(ctx, QStringLiteral("vendors"), parent) {}
+
+void VendorsScreen::fill(QVBoxLayout* column) {
+  const MotorStore& s = store();
+  const auto vendors = vendorsListOrder(s.vendors().items());
+  if (vendors.empty()) {
+    column->addStretch(1);
+    auto* empty = new EmptyState(hudIcon(QStringLiteral("storefront")), t("No vendors yet. Add your parts suppliers."));
+    empty->setObjectName(pieceName(QStringLiteral("empty")));
+    column->addWidget(empty);
+    return;
+  }
+  std::vector<int64_t> ids;
+  for (const Vendor* vendor : vendors) ids.push_back(vendor->id);
+  addItems(column, static_cast<int>(ids.size()), kListGap, [this, ids](int i) -> QWidget* {
+    const MotorStore& s = store();
+    const Vendor* found = s.vendors().byId(ids[static_cast<size_t>(i)]);
+    if (!found) return nullptr;
+    const Vendor& vendor = *found;
+    const QColor accent = currentHudTheme().colors.accent;
+    auto* card = new ListCard;
+    card->setObjectName(pieceName(QStringLiteral("card.%1").arg(i)));
+    card->setProperty("vendorId", QVariant::fromValue<qlonglong>(vendor.id));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(hud::kPanelPadding, hud::kPanelPadding, hud::kPanelPadding, hud::kPanelPadding);
+    row->setSpacing(kCardGap);
+    row->addWidget(new IconAvatar(hudIcon(QStringLiteral("storefront")), accent, kAvatar, card), 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = textLabel(qs(vendor.name), hud::kBodySize, hud::kWeightHeavy, false, card);
+    title->setObjectName(QStringLiteral("title"));
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    QStringList pieces;
+    if (vendor.phone && !vendor.phone->empty()) pieces.append(qs(*vendor.phone));
+    if (vendor.address && !vendor.address->empty()) pieces.append(qs(*vendor.address));
+    pieces.append(QString::number(s.partsForVendor(vendor.id)) + QLatin1Char(' ') + t("parts"));
+    auto* subtitle = textLabel(pieces.join(QStringLiteral("  ·  ")), hud::kSmallSize, QFont::Normal, true, card);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    subtitle->setWordWrap(true);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+
+    addToList(card);
+    return card;
+  });
+}
+
+QWidget* createVendorsScreen(ScreenContext& ctx) { return new VendorsScreen(ctx); }
+
+}  // namespace motors
