@@ -21,7 +21,9 @@
 
 #include "app/family/zoom.h"
 #include "app/screens/guide_screen.h"
+#include "app/screens/link_screen.h"
 #include "app/screens/shop_settings.h"
+#include "app/screens/sync_button.h"
 #include "app/i18n/i18n.h"
 #include "app/shell/backup_flows.h"
 #include "app/shell/motors_app.h"
@@ -146,6 +148,7 @@ void HomeShell::rebuild() {
   buildOverflowMenu();
   bar_->setOverflowMenu(overflow_);
   bar_->setLanguageMenu(buildLanguageMenu(bar_));
+  bar_->setSyncButton(new SyncButton(app_.sync(), [this] { triggerOverflowAction(QStringLiteral("link")); }, bar_));
 
   QWidget* old = root_->count() > 1 ? root_->widget(1) : nullptr;
   root_->insertWidget(1, shell_);
@@ -205,6 +208,7 @@ void HomeShell::buildOverflowMenu() {
     connect(a, &QAction::triggered, this, [this, id] { triggerOverflowAction(id); });
     overflowActions_.emplace_back(id, a);
   };
+  add(QStringLiteral("link"), QStringLiteral("☁️ ") + t("Website link"));
   add(QStringLiteral("guide"), QStringLiteral("📘 ") + t("Business guide"));
   add(QStringLiteral("shop"), t("Shop / branding"));
   add(QStringLiteral("export"), t("Export backup"));
@@ -256,6 +260,8 @@ void HomeShell::triggerOverflowAction(const QString& id) {
     store.clearAll();
   } else if (id == QLatin1String("about")) {
     showAbout();
+  } else if (id == QLatin1String("link")) {
+    pushPage(t("Website link"), createLinkScreen(*context_));
   } else if (id == QLatin1String("guide")) {
     pushPage(t("Business guide"), createGuideScreen());
   } else if (id == QLatin1String("shop")) {

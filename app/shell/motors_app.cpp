@@ -6,8 +6,11 @@
 
 #include <thread>
 
+#include "app/platform/secret_store.h"
 #include "app/shell/store_model.h"
+#include "app/sync/motor_sync.h"
 #include "app/theme/hud_theme.h"
+#include "core/prefs/file_preferences.h"
 #include "core/store/motor_store.h"
 
 namespace motors {
@@ -15,6 +18,10 @@ namespace motors {
 MotorsApp::MotorsApp(std::shared_ptr<Preferences> prefs, QObject* parent)
     : QObject(parent), prefs_(std::move(prefs)), store_(std::make_unique<MotorStore>()) {
   model_ = std::make_unique<StoreModel>(*store_);
+  // The session key sits beside the preferences it protects; preferences held
+  // in memory get a key that lasts as long as the process.
+  auto* files = dynamic_cast<FilePreferences*>(prefs_.get());
+  sync_ = std::make_unique<MotorSync>(*store_, prefs_, std::make_unique<SecretStore>(files ? files->dir() : std::string()));
 }
 
 MotorsApp::~MotorsApp() {
@@ -50,6 +57,7 @@ void MotorsApp::startNow() {
 void MotorsApp::adopt(std::shared_ptr<LoadedDocument> doc) {
   store_->finishInit(prefs_, std::move(doc));
   starting_ = false;
+  sync_->init();
   emit loaded();
 }
 

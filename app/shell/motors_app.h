@@ -11,6 +11,7 @@
 namespace motors {
 
 class MotorStore;
+class MotorSync;
 class Preferences;
 class StoreModel;
 
@@ -23,6 +24,8 @@ class APP_EXPORT MotorsApp : public QObject {
   ~MotorsApp() override;
 
   MotorStore& store() const { return *store_; }
+  // The website link; started once the store has loaded.
+  MotorSync& sync() const { return *sync_; }
   StoreModel& model() const { return *model_; }
   const std::shared_ptr<Preferences>& preferences() const { return prefs_; }
 
@@ -49,6 +52,8 @@ class APP_EXPORT MotorsApp : public QObject {
   std::unique_ptr<StoreModel> model_;
   Brightness theme_ = Brightness::Dark;
   bool starting_ = false;
+  // Declared after the store: it lets go of the store's change hook first.
+  std::unique_ptr<MotorSync> sync_;
 };
 
 }  // namespace motors

@@ -133,6 +133,11 @@ void ShellAppBar::setOverflowMenu(QMenu* menu) { overflowButton_->setMenu(menu);
 
 void ShellAppBar::setLanguageMenu(QMenu* menu) { langButton_->setMenu(menu); }
 
+void ShellAppBar::setSyncButton(QWidget* button) {
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  row->insertWidget(row->indexOf(titleLabel_) + 1, button);
+}
+
 void ShellAppBar::setTitle(const QString& title, const QString& logoBase64) {
   title_ = title;
   const qreal dpr = devicePixelRatioF();

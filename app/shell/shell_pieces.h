@@ -48,6 +48,8 @@ class APP_EXPORT ShellAppBar : public QWidget {
   void setMenuButtonVisible(bool visible);
   void setOverflowMenu(QMenu* menu);
   void setLanguageMenu(QMenu* menu);
+  // The sync button takes the first place among the actions.
+  void setSyncButton(QWidget* button);
 
  signals:
   void menuClicked();
