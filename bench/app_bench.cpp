@@ -14,6 +14,7 @@
 #include "app/app_entry.h"
 #include "app/i18n/i18n.h"
 #include "app/main_window.h"
+#include "app/shell/home_shell.h"
 #include "app/shell/motors_app.h"
 #include "app/theme/hud_theme.h"
 #include "core/prefs/memory_preferences.h"
@@ -93,14 +94,9 @@ void BM_StartToFirstShellFrameS(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     // The root object and the shell; the store starts loading in the background.
     window->setCentralWidget(motors::createShellRoot(window->preferences()));
-    std::chrono::steady_clock::time_point loaded;
-    QObject::connect(window->findChild<MotorsApp*>(), &MotorsApp::loaded,
-                     [&loaded] { loaded = std::chrono::steady_clock::now(); });
     window->show();
     const bool painted = waitForDashboardPaint(paints, 0);
     const auto end = std::chrono::steady_clock::now();
-    // How much of it is the store's load, the rest being the shell's build and paint.
-    state.counters["load_ms"] = 1000 * seconds(loaded - start);
     endWindow(window);
     if (!painted) {
       state.SkipWithError("the dashboard was never drawn");
@@ -110,6 +106,37 @@ void BM_StartToFirstShellFrameS(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartToFirstShellFrameS)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+// The shell's part of the start: the store already loaded, from making the
+// shell (every tab's screen) to its first finished frame.
+void BM_ShellFirstFrameLoadedS(benchmark::State& state) {
+  for (auto _ : state) {
+    auto window = windowOverShopS();
+    std::shared_ptr<motors::Preferences> prefs(&window->preferences(), [](motors::Preferences*) {});
+    auto* shellApp = new MotorsApp(prefs);
+    shellApp->startNow();
+    DashboardPaints paints;
+    const auto start = std::chrono::steady_clock::now();
+    auto* shell = new motors::HomeShell(*shellApp);
+    shellApp->setParent(shell);
+    window->setCentralWidget(shell);
+    window->show();
+    const bool painted = waitForDashboardPaint(paints, 0);
+    const auto end = std::chrono::steady_clock::now();
+    endWindow(window);
+    if (!painted) {
+      state.SkipWithError("the dashboard was never drawn");
+      break;
+    }
+    state.SetIterationTime(seconds(end - start));
+  }
+}
+BENCHMARK(BM_ShellFirstFrameLoadedS)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

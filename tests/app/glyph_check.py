@@ -16,8 +16,10 @@ import tempfile
 import unittest
 
 SNAPSHOT = MOTORSCTL = None
-# Opened in turn, so their texts are walked as shown: the menus are walked either way.
-SCREENS = [[], ["--dialog", "about"], ["--dialog", "shop"], ["--dialog", "guide"]]
+# Pages and dialogs are made when opened, so each is opened in turn; the tabs and
+# menus are walked every time. Screens not in the build are passed over.
+SCREENS = [[]] + [["--dialog", name] for name in
+                  ("about", "shop", "guide", "link", "care", "enquiries", "calendar", "custody")]
 
 
 def run(args, env=None, check=False):
