@@ -519,5 +519,28 @@ TEST_F(SyncE2E, TheCommandLineRefusesToGuessWhatHappensToExistingRecords) {
   EXPECT_TRUE(motorsctl(dir.path(), host.base(), {"show"}).out.contains("vehicles: 0"));
 }
 
+TEST_F(SyncE2E, TheCommandLineAsksForTheCodeOnlyWhenToldTo) {
+  host.stop();
+  host.addUser(kBob, kBobPassword, {"--totp-secret", kTotpBase32});
+  host.start();
+  QTemporaryDir dir;
+  const QByteArray password = kBobPassword.toUtf8() + "\n";
+
+  CtlRun plain = motorsctl(dir.path(), host.base(), {"link", "--user", kBob, "--use-website"}, password);
+  EXPECT_NE(plain.exitCode, 0);
+  EXPECT_TRUE(plain.err.contains("--code")) << plain.err.toStdString();
+
+  // Without a terminal the code is the line after the password.
+  const int64_t step = QDateTime::currentSecsSinceEpoch() / webhost::kTotpPeriod;
+  const QByteArray code = QByteArray::fromStdString(webhost::totpCode(kTotpSecret, step)) + "\n";
+  CtlRun withCode =
+      motorsctl(dir.path(), host.base(), {"link", "--user", kBob, "--code", "--use-website"}, password + code);
+  EXPECT_EQ(withCode.exitCode, 0) << withCode.err.toStdString();
+  const QByteArray status = motorsctl(dir.path(), host.base(), {"status"}).out;
+  EXPECT_TRUE(status.contains("linked: yes")) << status.toStdString();
+  EXPECT_TRUE(status.contains("user: bob"));
+  EXPECT_TRUE(status.contains("cursor: set"));
+}
+
 }  // namespace
 }  // namespace motors::test
