@@ -37,10 +37,11 @@ void MotorsApp::start() {
   starting_ = true;
   QPointer<MotorsApp> self(this);
   auto prefs = prefs_;
-  // Decoding and encoding a large document takes a while; the first frame
-  // shows the progress indicator meanwhile.
+  // Decoding a large document takes a while; the first frame shows the
+  // progress indicator meanwhile. Record texts are encoded at the first
+  // change rather than here, which starts the shell sooner.
   std::thread([self, prefs] {
-    auto doc = MotorStore::readDocument(prefs, true);
+    auto doc = MotorStore::readDocument(prefs, false);
     QMetaObject::invokeMethod(
         qApp, [self, doc] {
           if (self) self->adopt(doc);
