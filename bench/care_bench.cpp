@@ -11,20 +11,8 @@ using namespace motors::bench;
 
 namespace {
 
-// The synthetic shop's dates are spread around this day.
-const LocalDateTime kShopNow = LocalDateTime::fromParts(2025, 6, 15, 10, 30);
-
-MotorStore& shopS() {
-  static MotorStore* store = [] {
-    auto* s = new MotorStore;
-    loadShop(*s, ShopSize::S);
-    return s;
-  }();
-  return *store;
-}
-
 void BM_FloorCopyCaresS(benchmark::State& state) {
-  const MotorStore& s = shopS();
+  const MotorStore& s = sharedShopS();
   for (auto _ : state) {
     std::vector<CareVehicle> copy = s.cares().items();
     benchmark::DoNotOptimize(copy.data());
@@ -33,7 +21,7 @@ void BM_FloorCopyCaresS(benchmark::State& state) {
 BENCHMARK(BM_FloorCopyCaresS)->Unit(benchmark::kMicrosecond);
 
 void BM_DueItemsS(benchmark::State& state) {
-  const MotorStore& s = shopS();
+  const MotorStore& s = sharedShopS();
   size_t items = 0, reminded = 0;
   for (auto _ : state) {
     auto due = dueItems(s.cares().items(), s.reminders().items(), kShopNow, state.range(0));
@@ -48,7 +36,7 @@ void BM_DueItemsS(benchmark::State& state) {
 BENCHMARK(BM_DueItemsS)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 void BM_AgendaS(benchmark::State& state) {
-  const MotorStore& s = shopS();
+  const MotorStore& s = sharedShopS();
   size_t entries = 0;
   for (auto _ : state) {
     auto days = agenda(s, kShopNow);

@@ -10,21 +10,9 @@ using namespace motors::bench;
 
 namespace {
 
-// The synthetic shop's dates are spread around this day.
-const LocalDateTime kShopNow = LocalDateTime::fromParts(2025, 6, 15, 10, 30);
-
-MotorStore& shopS() {
-  static MotorStore* store = [] {
-    auto* s = new MotorStore;
-    loadShop(*s, ShopSize::S);
-    return s;
-  }();
-  return *store;
-}
-
 // One read of one number per record of every list the figures read.
 void BM_FloorScanS(benchmark::State& state) {
-  const MotorStore& s = shopS();
+  const MotorStore& s = sharedShopS();
   for (auto _ : state) {
     double sum = 0;
     for (const auto& v : s.vehicles()) sum += v.acqCost;
@@ -40,7 +28,7 @@ void BM_FloorScanS(benchmark::State& state) {
 BENCHMARK(BM_FloorScanS)->Unit(benchmark::kMicrosecond);
 
 void BM_ComputeKpisS(benchmark::State& state) {
-  const MotorStore& s = shopS();
+  const MotorStore& s = sharedShopS();
   MotorKpis k;
   for (auto _ : state) {
     k = computeKpis(s, kShopNow);

@@ -267,6 +267,16 @@ void loadShop(MotorStore& store, ShopSize size, std::shared_ptr<Preferences> pre
   store.init(prefs);
 }
 
+MotorStore& sharedShopS() {
+  // Never freed: the benchmarks read it until the program ends.
+  static MotorStore* store = [] {
+    auto* s = new MotorStore;
+    loadShop(*s, ShopSize::S);
+    return s;
+  }();
+  return *store;
+}
+
 std::string makeTempDir(const std::string& tag) {
   std::string tmpl = "/tmp/motors-bench-" + tag + "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) std::abort();

@@ -19,6 +19,12 @@ const std::string& shopDocument(ShopSize size);
 // A store loaded with the synthetic shop, on prefs (an in-memory store when null).
 void loadShop(MotorStore& store, ShopSize size, std::shared_ptr<Preferences> prefs = nullptr);
 
+// The day the synthetic shop's dates are spread around.
+inline const LocalDateTime kShopNow = LocalDateTime::fromParts(2025, 6, 15, 10, 30);
+
+// Shop S loaded once into an in-memory store, shared by a benchmark program.
+MotorStore& sharedShopS();
+
 // A fresh temporary folder under /tmp, removed by the caller with removeTree.
 std::string makeTempDir(const std::string& tag);
 void removeTree(const std::string& dir);
