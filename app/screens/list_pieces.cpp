@@ -164,15 +164,31 @@ bool ListScreen::buildMore() {
   for (Batch& b : batches_) {
     if (!b.box || b.next >= b.count) continue;
     const int end = std::min(b.count, b.next + kPageSize);
+    // Showing each item would lay out the whole column again (word-wrapped
+    // texts measured anew every time): lay it out once for the page.
+    QLayout* layout = b.box->layout();
+    layout->setEnabled(false);
     for (; b.next < end; ++b.next)
       if (QWidget* item = b.make(b.next)) {
-        b.box->layout()->addWidget(item);
+        layout->addWidget(item);
         // Shown now, not at the next event: the layout counts only shown widgets.
         item->show();
       }
+    layout->setEnabled(true);
+    layout->update();
     return true;
   }
   return false;
+}
+
+void ListScreen::settleLayout() {
+  // Layout requests travel up one level per event: lay the pages out, then the
+  // list, and let the scroll area measure it (setting this again does), so a
+  // position can be put back at once.
+  for (const Batch& b : batches_)
+    if (b.box) b.box->layout()->activate();
+  column_->activate();
+  scroll_->setWidgetResizable(true);
 }
 
 void ListScreen::buildNearEnd() {
@@ -196,26 +212,31 @@ void ListScreen::rebuild() {
 
   building_ = true;
   body_->setUpdatesEnabled(false);
+  column_->setEnabled(false);
   clearBody();
   fill(column_);
   column_->addStretch(1);
   for (int i = 0; i < column_->count(); ++i)
     if (QWidget* w = column_->itemAt(i)->widget()) w->show();
   buildMore();
+  column_->setEnabled(true);
+  column_->update();
   body_->setUpdatesEnabled(true);
 
   // The scroll area learns the new height from posted layout requests; take
   // them now so the old position can be put back. Pages scrolled to before
   // are built again first.
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  while ((bar->maximum() < scrollY || items_.size() <= focused) && buildMore())
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  settleLayout();
+  while ((bar->maximum() < scrollY || items_.size() <= focused) && buildMore()) settleLayout();
   building_ = false;
   bar->setValue(scrollY);
   buildNearEnd();
   if (focused >= 0 && !items_.isEmpty()) {
     const int i = std::min(focused, static_cast<int>(items_.size()) - 1);
+    // The focus comes back where it was without moving the list to it.
+    restoringFocus_ = true;
     if (items_[i]) items_[i]->setFocus(Qt::OtherFocusReason);
+    restoringFocus_ = false;
   }
 }
 
@@ -229,13 +250,13 @@ bool ListScreen::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || !items_.contains(w)) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::FocusIn) {
-    scroll_->ensureWidgetVisible(w, 0, kListGap);
+    if (!restoringFocus_) scroll_->ensureWidgetVisible(w, 0, kListGap);
   } else if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     const int step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
     if (step != 0) {
       const int next = static_cast<int>(items_.indexOf(w)) + step;
-      if (next == items_.size() && buildMore()) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      if (next == items_.size() && buildMore()) settleLayout();
       if (next >= 0 && next < items_.size() && items_[next]) items_[next]->setFocus(Qt::OtherFocusReason);
       return true;
     }

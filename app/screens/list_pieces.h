@@ -55,7 +55,7 @@ class APP_EXPORT ListScreen : public QWidget {
   bool buildMore();
 
   // Items built per page of a long list.
-  static constexpr int kPageSize = 30;
+  static constexpr int kPageSize = 12;
 
  protected:
   MotorStore& store() const;
@@ -85,6 +85,7 @@ class APP_EXPORT ListScreen : public QWidget {
   };
 
   void clearBody();
+  void settleLayout();
   void buildNearEnd();
 
   MotorsApp& app_;
@@ -97,6 +98,7 @@ class APP_EXPORT ListScreen : public QWidget {
   std::vector<Batch> batches_;
   bool dirty_ = false;
   bool building_ = false;
+  bool restoringFocus_ = false;
 };
 
 // A card of a list: a HUD panel that takes keyboard focus and shows it with a

@@ -366,6 +366,45 @@ TEST_F(TabScreensTest, ScrollPositionAndFocusKeptAcrossRebuilds) {
   EXPECT_TRUE(card(1)->hasFocus());
 }
 
+TEST_F(TabScreensTest, LongListsAreBuiltAsTheyScroll) {
+  store().clearAll();
+  const int total = 3 * ListScreen::kPageSize + 5;
+  for (int i = 0; i < total; ++i) {
+    Part p;
+    p.name = QStringLiteral("Part %1").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+    store().addPart(p);
+  }
+  auto* parts = open<PartsScreen>(QSize(500, 400));
+  QScrollBar* bar = parts->scrollArea()->verticalScrollBar();
+  EXPECT_TRUE(parts->hasMoreItems());
+  const int first = static_cast<int>(cards().size());
+  EXPECT_GE(first, ListScreen::kPageSize);
+  EXPECT_LT(first, total);
+
+  // Down on the last card built brings the next page.
+  QApplication::setActiveWindow(parts);
+  card(first - 1)->setFocus();
+  QTest::keyClick(card(first - 1), Qt::Key_Down);
+  ASSERT_GT(cards().size(), first);
+  EXPECT_TRUE(card(first)->hasFocus());
+
+  // Scrolling to the end builds the rest, in order.
+  for (int guard = 0; parts->hasMoreItems() && guard < total; ++guard) {
+    bar->setValue(bar->maximum());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+  ASSERT_EQ(cards().size(), total);
+  for (int i = 0; i < total; ++i)
+    EXPECT_EQ(text(card(i), "title"), QStringLiteral("Part %1").arg(i, 3, 10, QLatin1Char('0')));
+
+  // A change deep down the list keeps the place: the pages above are built again.
+  const int deep = bar->value();
+  ASSERT_GT(deep, 0);
+  store().addExpense(Expense{});
+  EXPECT_EQ(bar->value(), deep);
+  EXPECT_EQ(cards().size(), total);
+}
+
 // ---- sales ----
 
 TEST_F(TabScreensTest, SalesTotalsAndHistory) {
