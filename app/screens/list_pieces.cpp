@@ -497,7 +497,10 @@ void PhotoThumb::paintEvent(QPaintEvent*) {
 // ---- small pieces ----
 
 QLabel* textLabel(const QString& text, qreal size, int weight, bool muted, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new QLabel(parent);
+  // Record texts come from the counter and the website: never read them as markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
   label->setFont(hudFont(size, weight));
   if (muted) label->setProperty("hudRole", QStringLiteral("muted"));
   return label;

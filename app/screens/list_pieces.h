@@ -242,7 +242,8 @@ APP_EXPORT QWidget* figureCell(const QString& label, const QString& value,
 APP_EXPORT QLabel* addAmountRow(QGridLayout* grid, const QString& label, const QString& amount, bool boldLabel,
                                 std::optional<QColor> amountColour = std::nullopt, const QString& name = {});
 
-// A label in the given font size and weight; muted when asked.
+// A label of plain text (never markup) in the given font size and weight;
+// muted when asked.
 APP_EXPORT QLabel* textLabel(const QString& text, qreal size, int weight = 400, bool muted = false,
                              QWidget* parent = nullptr);
 // Gives a label a colour of its own.

@@ -298,6 +298,39 @@ TEST_F(TabScreensTest, VehicleWithoutRegistrationOrKm) {
   EXPECT_EQ(card(0)->findChild<QWidget*>("avatar")->property("icon").toString(), u("auto_rickshaw"));
 }
 
+TEST_F(TabScreensTest, RecordTextsAreNeverReadAsMarkup) {
+  const std::string markup = "<img src=\"file:///etc/passwd\"><b>Ravi</b>";
+  store().clearAll();
+  Vehicle v;
+  v.make = markup;
+  store().addVehicle(v);
+  Job job;
+  job.customerName = markup;
+  store().addJob(job);
+  Vendor vendor;
+  vendor.name = markup;
+  store().addVendor(vendor);
+
+  const QString raw = QString::fromStdString(markup);
+  struct Case {
+    std::function<QWidget*(ScreenContext&)> make;
+    QString title;
+  };
+  const Case cases[] = {
+      {[](ScreenContext& c) { return new VehiclesScreen(c); }, raw},
+      {[](ScreenContext& c) { return new ServiceScreen(c); }, u("JOB-0001  ·  ") + raw},
+      {[](ScreenContext& c) { return new VendorsScreen(c); }, raw},
+  };
+  for (const Case& c : cases) {
+    screen.reset(c.make(*ctx));
+    screen->show();
+    auto* title = card(0)->findChild<QLabel*>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), c.title);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText) << c.title.toStdString();
+  }
+}
+
 TEST_F(TabScreensTest, VehicleTypeIcons) {
   const std::pair<const char*, const char*> cases[] = {
       {"bike", "bike"},     {"scooter", "bike"},       {"cycle", "bike"}, {"truck", "truck"},
