@@ -288,6 +288,33 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
   return doc;
 }
 
+// Takes over a decoded document's records, with the texts encoded along
+// with it where there are any.
+void MotorStore::adopt(LoadedDocument& doc) {
+  vehicles_.replaceAll(std::move(doc.vehicles), std::move(doc.texts[0]));
+  for (size_t i = 0; i < doc.photoTexts.size() && i < vehicles_.size(); ++i)
+    vehicles_.bulk_[i] = std::move(doc.photoTexts[i]);
+  sales_.replaceAll(std::move(doc.sales), std::move(doc.texts[1]));
+  parts_.replaceAll(std::move(doc.parts), std::move(doc.texts[2]));
+  partMoves_.replaceAll(std::move(doc.partMoves), std::move(doc.texts[3]));
+  jobs_.replaceAll(std::move(doc.jobs), std::move(doc.texts[4]));
+  jobParts_.replaceAll(std::move(doc.jobParts), std::move(doc.texts[5]));
+  appointments_.replaceAll(std::move(doc.appointments), std::move(doc.texts[6]));
+  expenses_.replaceAll(std::move(doc.expenses), std::move(doc.texts[7]));
+  vendors_.replaceAll(std::move(doc.vendors), std::move(doc.texts[8]));
+  purchaseOrders_.replaceAll(std::move(doc.purchaseOrders), std::move(doc.texts[9]));
+  poLines_.replaceAll(std::move(doc.poLines), std::move(doc.texts[10]));
+  enquiries_.replaceAll(std::move(doc.enquiries), std::move(doc.texts[11]));
+  payments_.replaceAll(std::move(doc.payments), std::move(doc.texts[12]));
+  cares_.replaceAll(std::move(doc.cares), std::move(doc.texts[13]));
+  reminders_.replaceAll(std::move(doc.reminders), std::move(doc.texts[14]));
+  shopName_ = std::move(doc.profile[0]);
+  shopTagline_ = std::move(doc.profile[1]);
+  shopPhone_ = std::move(doc.profile[2]);
+  shopAddress_ = std::move(doc.profile[3]);
+  shopLogo_ = std::move(doc.profile[4]);
+}
+
 void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<LoadedDocument> doc) {
   prefs_ = std::move(prefs);
   writer_.reset();
@@ -301,28 +328,7 @@ void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<
     problemKey_ = doc->problemKey;
     if (!doc->keptAside) writer_.reset();  // saving would overwrite the only copy
   } else {
-    vehicles_.replaceAll(std::move(doc->vehicles), std::move(doc->texts[0]));
-    for (size_t i = 0; i < doc->photoTexts.size() && i < vehicles_.size(); ++i)
-      vehicles_.bulk_[i] = std::move(doc->photoTexts[i]);
-    sales_.replaceAll(std::move(doc->sales), std::move(doc->texts[1]));
-    parts_.replaceAll(std::move(doc->parts), std::move(doc->texts[2]));
-    partMoves_.replaceAll(std::move(doc->partMoves), std::move(doc->texts[3]));
-    jobs_.replaceAll(std::move(doc->jobs), std::move(doc->texts[4]));
-    jobParts_.replaceAll(std::move(doc->jobParts), std::move(doc->texts[5]));
-    appointments_.replaceAll(std::move(doc->appointments), std::move(doc->texts[6]));
-    expenses_.replaceAll(std::move(doc->expenses), std::move(doc->texts[7]));
-    vendors_.replaceAll(std::move(doc->vendors), std::move(doc->texts[8]));
-    purchaseOrders_.replaceAll(std::move(doc->purchaseOrders), std::move(doc->texts[9]));
-    poLines_.replaceAll(std::move(doc->poLines), std::move(doc->texts[10]));
-    enquiries_.replaceAll(std::move(doc->enquiries), std::move(doc->texts[11]));
-    payments_.replaceAll(std::move(doc->payments), std::move(doc->texts[12]));
-    cares_.replaceAll(std::move(doc->cares), std::move(doc->texts[13]));
-    reminders_.replaceAll(std::move(doc->reminders), std::move(doc->texts[14]));
-    shopName_ = std::move(doc->profile[0]);
-    shopTagline_ = std::move(doc->profile[1]);
-    shopPhone_ = std::move(doc->profile[2]);
-    shopAddress_ = std::move(doc->profile[3]);
-    shopLogo_ = std::move(doc->profile[4]);
+    adopt(*doc);
   }
   loaded_ = true;
   notify();
@@ -336,27 +342,7 @@ void MotorStore::init(std::shared_ptr<Preferences> prefs) {
 bool MotorStore::fromJson(const JsonValue& document, std::string* error) {
   LoadedDocument doc;
   if (!decodeDocument(document, doc, error)) return false;
-  doc.hadText = true;
-  vehicles_.replaceAll(std::move(doc.vehicles));
-  sales_.replaceAll(std::move(doc.sales));
-  parts_.replaceAll(std::move(doc.parts));
-  partMoves_.replaceAll(std::move(doc.partMoves));
-  jobs_.replaceAll(std::move(doc.jobs));
-  jobParts_.replaceAll(std::move(doc.jobParts));
-  appointments_.replaceAll(std::move(doc.appointments));
-  expenses_.replaceAll(std::move(doc.expenses));
-  vendors_.replaceAll(std::move(doc.vendors));
-  purchaseOrders_.replaceAll(std::move(doc.purchaseOrders));
-  poLines_.replaceAll(std::move(doc.poLines));
-  enquiries_.replaceAll(std::move(doc.enquiries));
-  payments_.replaceAll(std::move(doc.payments));
-  cares_.replaceAll(std::move(doc.cares));
-  reminders_.replaceAll(std::move(doc.reminders));
-  shopName_ = std::move(doc.profile[0]);
-  shopTagline_ = std::move(doc.profile[1]);
-  shopPhone_ = std::move(doc.profile[2]);
-  shopAddress_ = std::move(doc.profile[3]);
-  shopLogo_ = std::move(doc.profile[4]);
+  adopt(doc);
   return true;
 }
 

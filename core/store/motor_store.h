@@ -302,6 +302,7 @@ class MotorStore {
 
   // Replaces all content with a document; false (content unchanged) when it cannot be read.
   bool fromJson(const JsonValue& doc, std::string* error = nullptr);
+  void adopt(LoadedDocument& doc);
   // ensureUids, then queue the document; returns the write's sequence number (0 when no store).
   uint64_t queueSave();
   bool trySave();
