@@ -56,13 +56,8 @@ void AppointmentsScreen::fill(QVBoxLayout* column) {
     column->addWidget(empty);
     return;
   }
-  std::vector<int64_t> ids;
-  for (const Appointment* a : list) ids.push_back(a->id);
-  addItems(column, static_cast<int>(ids.size()), kListGap, [this, ids](int i) -> QWidget* {
+  addRecordItems<Appointment>(column, list, kListGap, &MotorStore::appointments, [this](const Appointment& a, int i) -> QWidget* {
     const MotorStore& s = store();
-    const Appointment* found = s.appointments().byId(ids[static_cast<size_t>(i)]);
-    if (!found) return nullptr;
-    const Appointment& a = *found;
     auto* card = new ListCard;
     card->setObjectName(pieceName(QStringLiteral("card.%1").arg(i)));
     card->setProperty("appointmentId", QVariant::fromValue<qlonglong>(a.id));

@@ -66,13 +66,8 @@ void BooksScreen::fill(QVBoxLayout* column) {
     empty->setObjectName(pieceName(QStringLiteral("empty")));
     list->addWidget(empty);
   }
-  std::vector<int64_t> ids;
-  for (const Expense* e : expenses) ids.push_back(e->id);
-  addItems(list, static_cast<int>(ids.size()), kRowSpacing, [this, ids](int i) -> QWidget* {
+  addRecordItems<Expense>(list, expenses, kRowSpacing, &MotorStore::expenses, [this](const Expense& e, int i) -> QWidget* {
     const HudPalette& pal = colours();
-    const Expense* found = store().expenses().byId(ids[static_cast<size_t>(i)]);
-    if (!found) return nullptr;
-    const Expense& e = *found;
     auto* row = new ListRow;
     row->setObjectName(pieceName(QStringLiteral("row.%1").arg(i)));
     row->setProperty("expenseId", QVariant::fromValue<qlonglong>(e.id));

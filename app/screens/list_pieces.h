@@ -19,6 +19,7 @@
 
 #include "app/app_export.h"
 #include "app/theme/hud_panel.h"
+#include "core/store/motor_store.h"
 
 class QGridLayout;
 class QHBoxLayout;
@@ -28,7 +29,6 @@ class QVBoxLayout;
 
 namespace motors {
 
-class MotorStore;
 class MotorsApp;
 struct ScreenContext;
 
@@ -68,6 +68,20 @@ class APP_EXPORT ListScreen : public QWidget {
   // the list nears its end. It must look its record up afresh: make may run
   // after later events, and the screen rebuilds on every store change.
   void addItems(QVBoxLayout* into, int count, int spacing, std::function<QWidget*(int)> make);
+  // addItems over records in the given order: each is looked up again by id in
+  // its store list when its page is built, and skipped when it is gone.
+  template <class T>
+  void addRecordItems(QVBoxLayout* into, const std::vector<const T*>& records, int spacing,
+                      const RecordList<T>& (MotorStore::*list)() const,
+                      std::function<QWidget*(const T&, int)> make) {
+    std::vector<int64_t> ids;
+    ids.reserve(records.size());
+    for (const T* r : records) ids.push_back(r->id);
+    addItems(into, static_cast<int>(ids.size()), spacing, [this, ids, list, make](int i) -> QWidget* {
+      const T* found = (store().*list)().byId(ids[static_cast<size_t>(i)]);
+      return found ? make(*found, i) : nullptr;
+    });
+  }
   // Makes a card or row part of the keyboard list.
   void addToList(QWidget* item);
   // "<screen name>.<suffix>".

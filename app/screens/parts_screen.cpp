@@ -133,12 +133,8 @@ void PartsScreen::fill(QVBoxLayout* column) {
     column->addWidget(empty);
     return;
   }
-  std::vector<int64_t> ids;
-  for (const Part* part : list) ids.push_back(part->id);
-  addItems(column, static_cast<int>(ids.size()), kListGap, [this, ids](int i) -> QWidget* {
-    const Part* part = store().parts().byId(ids[static_cast<size_t>(i)]);
-    if (!part) return nullptr;
-    QWidget* card = buildCard(*part, pieceName(QStringLiteral("card.%1").arg(i)));
+  addRecordItems<Part>(column, list, kListGap, &MotorStore::parts, [this](const Part& part, int i) -> QWidget* {
+    QWidget* card = buildCard(part, pieceName(QStringLiteral("card.%1").arg(i)));
     addToList(card);
     return card;
   });

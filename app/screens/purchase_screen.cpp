@@ -151,12 +151,8 @@ void PurchaseScreen::fill(QVBoxLayout* column) {
     column->addWidget(empty);
     return;
   }
-  std::vector<int64_t> ids;
-  for (const PurchaseOrder* po : orders) ids.push_back(po->id);
-  addItems(column, static_cast<int>(ids.size()), kListGap, [this, ids](int i) -> QWidget* {
-    const PurchaseOrder* po = store().purchaseOrders().byId(ids[static_cast<size_t>(i)]);
-    if (!po) return nullptr;
-    QWidget* card = buildCard(store(), *po, pieceName(QStringLiteral("card.%1").arg(i)));
+  addRecordItems<PurchaseOrder>(column, orders, kListGap, &MotorStore::purchaseOrders, [this](const PurchaseOrder& po, int i) -> QWidget* {
+    QWidget* card = buildCard(store(), po, pieceName(QStringLiteral("card.%1").arg(i)));
     addToList(card);
     return card;
   });

@@ -68,14 +68,9 @@ void SalesScreen::fill(QVBoxLayout* column) {
     empty->setObjectName(pieceName(QStringLiteral("empty")));
     list->addWidget(empty);
   }
-  std::vector<int64_t> ids;
-  for (const Sale* sale : sales) ids.push_back(sale->id);
-  addItems(list, static_cast<int>(ids.size()), kRowSpacing, [this, ids](int i) -> QWidget* {
+  addRecordItems<Sale>(list, sales, kRowSpacing, &MotorStore::sales, [this](const Sale& sale, int i) -> QWidget* {
     const MotorStore& s = store();
     const HudPalette& pal = colours();
-    const Sale* found = s.sales().byId(ids[static_cast<size_t>(i)]);
-    if (!found) return nullptr;
-    const Sale& sale = *found;
     const Vehicle* v = s.vehicleById(sale.vehicleId);
     auto* row = new ListRow;
     row->setObjectName(pieceName(QStringLiteral("row.%1").arg(i)));

@@ -123,12 +123,8 @@ void ServiceScreen::fill(QVBoxLayout* column) {
     column->addWidget(empty);
     return;
   }
-  std::vector<int64_t> ids;
-  for (const Job* job : jobs) ids.push_back(job->id);
-  addItems(column, static_cast<int>(ids.size()), kListGap, [this, ids](int i) -> QWidget* {
-    const Job* job = store().jobs().byId(ids[static_cast<size_t>(i)]);
-    if (!job) return nullptr;
-    QWidget* card = buildCard(store(), *job, pieceName(QStringLiteral("card.%1").arg(i)));
+  addRecordItems<Job>(column, jobs, kListGap, &MotorStore::jobs, [this](const Job& job, int i) -> QWidget* {
+    QWidget* card = buildCard(store(), job, pieceName(QStringLiteral("card.%1").arg(i)));
     addToList(card);
     return card;
   });

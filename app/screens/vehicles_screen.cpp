@@ -100,12 +100,8 @@ void VehiclesScreen::fill(QVBoxLayout* column) {
     column->addWidget(empty);
     return;
   }
-  std::vector<int64_t> ids;
-  for (const Vehicle* v : list) ids.push_back(v->id);
-  addItems(column, static_cast<int>(ids.size()), kCardGap, [this, ids](int i) -> QWidget* {
-    const Vehicle* v = store().vehicleById(ids[static_cast<size_t>(i)]);
-    if (!v) return nullptr;
-    QWidget* card = buildCard(*v, i);
+  addRecordItems<Vehicle>(column, list, kCardGap, &MotorStore::vehicles, [this](const Vehicle& v, int i) -> QWidget* {
+    QWidget* card = buildCard(v, i);
     addToList(card);
     return card;
   });

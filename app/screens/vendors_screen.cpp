@@ -36,13 +36,8 @@ void VendorsScreen::fill(QVBoxLayout* column) {
     column->addWidget(empty);
     return;
   }
-  std::vector<int64_t> ids;
-  for (const Vendor* vendor : vendors) ids.push_back(vendor->id);
-  addItems(column, static_cast<int>(ids.size()), kListGap, [this, ids](int i) -> QWidget* {
+  addRecordItems<Vendor>(column, vendors, kListGap, &MotorStore::vendors, [this](const Vendor& vendor, int i) -> QWidget* {
     const MotorStore& s = store();
-    const Vendor* found = s.vendors().byId(ids[static_cast<size_t>(i)]);
-    if (!found) return nullptr;
-    const Vendor& vendor = *found;
     const QColor accent = currentHudTheme().colors.accent;
     auto* card = new ListCard;
     card->setObjectName(pieceName(QStringLiteral("card.%1").arg(i)));

@@ -349,10 +349,11 @@ TEST_F(WebhostTest, SecondStepWithAuthenticatorCode) {
 
 TEST_F(WebhostTest, ExpiredSessionIsRefused) {
   addUser("alice", "alice pass", "Sharma Motors");
-  startServer({"--session-ttl", "1"});
+  // Long enough that a busy machine still makes the first call in time.
+  startServer({"--session-ttl", "3"});
   Device d = signedIn("alice", "alice pass");
   EXPECT_EQ(d.post("/api/v1/motors/sync", Json::object()).status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(4100));
   EXPECT_EQ(d.post("/api/v1/motors/sync", Json::object()).status, 401);
 }
 
