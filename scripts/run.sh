@@ -6,7 +6,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
-if [ -x "$BUILD_DIR/host/carvane" ]; then
-  exec "$BUILD_DIR/host/carvane" "$@"
-fi
-exec "$BUILD_DIR/tools/motorsctl/motorsctl" show
+exec "$BUILD_DIR/app/host/carvane" "$@"
