@@ -1,74 +1,49 @@
 // The shell on the synthetic shop S, offscreen: from making the root object and
-// the home shell to the first finished frame showing the dashboard, and from one
-// store change to the dashboard drawn again. Medians over repetitions.
+// the home shell to the first finished frame showing the dashboard, from one
+// store change to the dashboard drawn again, and the list tabs: a change with
+// the list at the top and deep down, the next page near the top and deep down,
+// and the first visit of every list tab. Medians over repetitions.
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "app/app_entry.h"
 #include "app/i18n/i18n.h"
 #include "app/main_window.h"
+#include "app/screens/list_pieces.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/motors_app.h"
 #include "app/theme/hud_theme.h"
+#include "app_bench_support.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
 #include "synthetic_shop.h"
 
 namespace {
 
+using motors::Job;
+using motors::ListScreen;
 using motors::MainWindow;
 using motors::MemoryPreferences;
 using motors::MotorStore;
 using motors::MotorsApp;
 using motors::Vehicle;
+using motors::bench::PaintCounter;
+using motors::bench::seconds;
 using motors::bench::ShopSize;
+using motors::bench::ShopWindow;
 using motors::bench::shopDocument;
-
-constexpr int kTimeoutMs = 30'000;
-constexpr int kRepetitions = 15;
-
-// Counts paint events that reach the dashboard or anything inside it.
-class DashboardPaints : public QObject {
- public:
-  DashboardPaints() { qApp->installEventFilter(this); }
-  ~DashboardPaints() override { qApp->removeEventFilter(this); }
-  int count() const { return count_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
-    for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-      if (w->objectName() == QLatin1String("dashboard")) {
-        ++count_;
-        break;
-      }
-    }
-    return false;
-  }
-
- private:
-  int count_ = 0;
-};
-
-// Runs the event loop until the dashboard has painted more than `after` times.
-// Returning from processEvents means the frame the paint belongs to is finished.
-bool waitForDashboardPaint(const DashboardPaints& paints, int after) {
-  bool timedOut = false;
-  QTimer guard;  // also wakes the loop when nothing else would
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&] { timedOut = true; });
-  guard.start(kTimeoutMs);
-  while (paints.count() <= after && !timedOut)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return paints.count() > after;
-}
+using motors::bench::waitForPaint;
 
 std::unique_ptr<MainWindow> windowOverShopS() {
   auto prefs = std::make_unique<MemoryPreferences>();
@@ -84,18 +59,16 @@ void endWindow(std::unique_ptr<MainWindow>& window) {
   QCoreApplication::processEvents();
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 void BM_StartToFirstShellFrameS(benchmark::State& state) {
   shopDocument(ShopSize::S);  // made once, outside the measurement
   for (auto _ : state) {
     auto window = windowOverShopS();
-    DashboardPaints paints;
+    PaintCounter paints(QStringLiteral("dashboard"));
     const auto start = std::chrono::steady_clock::now();
     // The root object and the shell; the store starts loading in the background.
     window->setCentralWidget(motors::createShellRoot(window->preferences()));
     window->show();
-    const bool painted = waitForDashboardPaint(paints, 0);
+    const bool painted = waitForPaint(paints, 0);
     const auto end = std::chrono::steady_clock::now();
     endWindow(window);
     if (!painted) {
@@ -105,12 +78,7 @@ void BM_StartToFirstShellFrameS(benchmark::State& state) {
     state.SetIterationTime(seconds(end - start));
   }
 }
-BENCHMARK(BM_StartToFirstShellFrameS)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
+MOTORS_APP_BENCHMARK(BM_StartToFirstShellFrameS);
 
 // The shell's part of the start: the store already loaded, from making the
 // shell (every tab's screen) to its first finished frame.
@@ -120,13 +88,13 @@ void BM_ShellFirstFrameLoadedS(benchmark::State& state) {
     std::shared_ptr<motors::Preferences> prefs(&window->preferences(), [](motors::Preferences*) {});
     auto* shellApp = new MotorsApp(prefs);
     shellApp->startNow();
-    DashboardPaints paints;
+    PaintCounter paints(QStringLiteral("dashboard"));
     const auto start = std::chrono::steady_clock::now();
     auto* shell = new motors::HomeShell(*shellApp);
     shellApp->setParent(shell);
     window->setCentralWidget(shell);
     window->show();
-    const bool painted = waitForDashboardPaint(paints, 0);
+    const bool painted = waitForPaint(paints, 0);
     const auto end = std::chrono::steady_clock::now();
     endWindow(window);
     if (!painted) {
@@ -136,19 +104,14 @@ void BM_ShellFirstFrameLoadedS(benchmark::State& state) {
     state.SetIterationTime(seconds(end - start));
   }
 }
-BENCHMARK(BM_ShellFirstFrameLoadedS)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
+MOTORS_APP_BENCHMARK(BM_ShellFirstFrameLoadedS);
 
 void BM_VehicleEditToDashboardRepaintS(benchmark::State& state) {
   auto window = windowOverShopS();
-  DashboardPaints paints;
+  PaintCounter paints(QStringLiteral("dashboard"));
   window->setCentralWidget(motors::createShellRoot(window->preferences()));
   window->show();
-  if (!waitForDashboardPaint(paints, 0)) {
+  if (!waitForPaint(paints, 0)) {
     state.SkipWithError("the dashboard was never drawn");
     return;
   }
@@ -169,7 +132,7 @@ void BM_VehicleEditToDashboardRepaintS(benchmark::State& state) {
     step = -step;
     const auto start = std::chrono::steady_clock::now();
     store.saveVehicle(changed);
-    const bool painted = waitForDashboardPaint(paints, before);
+    const bool painted = waitForPaint(paints, before);
     const auto end = std::chrono::steady_clock::now();
     if (!painted) {
       state.SkipWithError("the dashboard was not drawn again");
@@ -179,12 +142,146 @@ void BM_VehicleEditToDashboardRepaintS(benchmark::State& state) {
   }
   endWindow(window);
 }
-BENCHMARK(BM_VehicleEditToDashboardRepaintS)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
+MOTORS_APP_BENCHMARK(BM_VehicleEditToDashboardRepaintS);
+
+// ---- list tabs ----
+
+// The longest list of shop S: 2,000 job cards of different heights.
+const QString kLongList = QStringLiteral("service");
+// A page as the lists were first built: twelve cards.
+constexpr int kCardsPerPage = 12;
+
+// Puts the top of the card at this place in the list at the top of the view.
+bool scrollToCard(ListScreen* list, int index) {
+  while (list->listItems().size() <= index && list->buildMore())
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const QList<QWidget*> items = list->listItems();
+  if (items.size() <= index) return false;
+  QScrollArea* area = list->scrollArea();
+  area->verticalScrollBar()->setValue(items[index]->mapTo(area->widget(), QPoint()).y());
+  motors::bench::settle();
+  return true;
+}
+
+// The card at the top of the view.
+QWidget* topCard(ListScreen* list) {
+  QScrollArea* area = list->scrollArea();
+  for (QWidget* card : list->listItems()) {
+    const int bottom = card->mapTo(area->viewport(), QPoint(0, card->height())).y();
+    if (bottom > 0) return card;
+  }
+  return nullptr;
+}
+
+// Changes the complaint of the job on the card, so its text changes.
+void toggleJob(MotorStore& store, QWidget* card) {
+  const int64_t id = card->property("jobId").toLongLong();
+  Job job = *store.jobs().byId(id);
+  job.complaints = job.complaints == std::optional<std::string>("Brake noise at low speed")
+                       ? std::optional<std::string>("Clutch slips in third gear")
+                       : std::optional<std::string>("Brake noise at low speed");
+  store.saveJob(job);
+}
+
+// One change of the record on the top card to the list drawn again, with the
+// list scrolled down this many pages.
+void listChange(benchmark::State& state, int pagesDown) {
+  ShopWindow w;
+  if (!w.ready() || !w.switchTo(kLongList)) {
+    state.SkipWithError("the list was never drawn");
+    return;
+  }
+  ListScreen* list = w.listScreen(kLongList);
+  if (pagesDown > 0) scrollToCard(list, pagesDown * kCardsPerPage);
+  for (auto _ : state) {
+    QWidget* card = topCard(list);
+    if (!card) {
+      state.SkipWithError("no card in view");
+      break;
+    }
+    PaintCounter paints(list);
+    const auto start = std::chrono::steady_clock::now();
+    toggleJob(w.store(), card);
+    const bool painted = waitForPaint(paints, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!painted) {
+      state.SkipWithError("the list was not drawn again");
+      break;
+    }
+    state.SetIterationTime(seconds(end - start));
+    motors::bench::settle();
+  }
+}
+
+// The view moved down by its own height to the list drawn again, from the
+// top of page `page` - 1. Each step starts from a list just rebuilt by a change.
+void listScroll(benchmark::State& state, int page) {
+  ShopWindow w;
+  if (!w.ready() || !w.switchTo(kLongList)) {
+    state.SkipWithError("the list was never drawn");
+    return;
+  }
+  ListScreen* list = w.listScreen(kLongList);
+  QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+  for (auto _ : state) {
+    scrollToCard(list, (page - 1) * kCardsPerPage);
+    if (QWidget* card = topCard(list)) toggleJob(w.store(), card);
+    motors::bench::settle();
+    PaintCounter paints(list);
+    const auto start = std::chrono::steady_clock::now();
+    bar->setValue(bar->value() + list->scrollArea()->viewport()->height());
+    const bool painted = waitForPaint(paints, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!painted) {
+      state.SkipWithError("the list was not drawn again");
+      break;
+    }
+    state.SetIterationTime(seconds(end - start));
+  }
+}
+
+void BM_ListChangeTop(benchmark::State& state) { listChange(state, 0); }
+MOTORS_APP_BENCHMARK(BM_ListChangeTop)->Name("list_change_top");
+void BM_ListChangeDeep(benchmark::State& state) { listChange(state, 30); }
+MOTORS_APP_BENCHMARK(BM_ListChangeDeep)->Name("list_change_deep");
+void BM_ListScrollPage2(benchmark::State& state) { listScroll(state, 2); }
+MOTORS_APP_BENCHMARK(BM_ListScrollPage2)->Name("list_scroll_page2");
+void BM_ListScrollPage30(benchmark::State& state) { listScroll(state, 30); }
+MOTORS_APP_BENCHMARK(BM_ListScrollPage30)->Name("list_scroll_page30");
+
+// From choosing a tab to its first frame, in a window that has shown only the
+// dashboard so far.
+void tabFirstVisit(benchmark::State& state, const QString& tab) {
+  for (auto _ : state) {
+    auto w = std::make_unique<ShopWindow>();
+    if (!w->ready()) {
+      state.SkipWithError("the dashboard was never drawn");
+      break;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const bool painted = w->switchTo(tab);
+    const auto end = std::chrono::steady_clock::now();
+    if (!painted) {
+      state.SkipWithError("the tab was never drawn");
+      break;
+    }
+    state.SetIterationTime(seconds(end - start));
+  }
+}
+
+const bool kTabVisitsRegistered = [] {
+  for (const char* tab : {"vehicles", "sales", "service", "parts", "vendors", "purchase", "appointments", "books"}) {
+    const QString name = QString::fromLatin1(tab);
+    benchmark::RegisterBenchmark((std::string("tab_first_visit/") + tab).c_str(),
+                                 [name](benchmark::State& state) { tabFirstVisit(state, name); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(motors::bench::kAppRepetitions)
+        ->ReportAggregatesOnly(true);
+  }
+  return true;
+}();
 
 }  // namespace
 
