@@ -2,14 +2,21 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QStringList>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/i18n/i18n.h"
+#include "app/screens/appointment_form.h"
+#include "app/screens/care_pieces.h"
+#include "app/shell/screen_context.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/empty_state.h"
+#include "app/widgets/message_bar.h"
 #include "core/format/format.h"
 #include "core/front_desk/front_desk.h"
 #include "core/store/motor_store.h"
@@ -45,7 +52,52 @@ bool present(const std::optional<std::string>& s) { return s && !s->empty(); }
 }  // namespace
 
 AppointmentsScreen::AppointmentsScreen(ScreenContext& ctx, QWidget* parent)
-    : ListScreen(ctx, QStringLiteral("appointments"), parent) {}
+    : ListScreen(ctx, QStringLiteral("appointments"), parent), ctx_(ctx) {
+  add_ = new FloatingButton(QIcon(tintedIcon(hudIcon(QStringLiteral("add")), hud::kSmallIcon, colours().onPrimary,
+                                             devicePixelRatioF())),
+                            t("New appointment"), this);
+  add_->setObjectName(pieceName(QStringLiteral("add")));
+  connect(add_, &QPushButton::clicked, this, [this] { showAppointmentForm(this, store()); });
+  connect(&appLang(), &AppLang::changed, this, [this] {
+    add_->setText(t("New appointment"));
+    add_->setAccessibleName(t("New appointment"));
+  });
+}
+
+QMenu* AppointmentsScreen::openStatusMenu(int64_t appointmentId, QWidget* at) {
+  const Appointment* a = store().appointments().byId(appointmentId);
+  if (!a) return nullptr;
+  auto* menu = new QMenu(this);
+  menu->setObjectName(pieceName(QStringLiteral("statusMenu")));
+  connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  const int64_t id = appointmentId;
+  for (std::string_view status : appointmentStatuses) {
+    const std::string value(status);
+    QAction* mark = menu->addAction(t("Mark") + QStringLiteral(": ") + t(capWord(value)));
+    mark->setObjectName(QStringLiteral("mark.") + qs(value));
+    connect(mark, &QAction::triggered, this, [this, id, value] { store().setAppointmentStatus(id, value); });
+  }
+  if (canOpenJobCard(*a)) {
+    QAction* job = menu->addAction(QStringLiteral("🛠️ ") + t("Open a job card"));
+    job->setObjectName(QStringLiteral("jobCard"));
+    connect(job, &QAction::triggered, this, [this, id] {
+      const Appointment* current = store().appointments().byId(id);
+      if (!current) return;
+      const std::optional<Job> opened = store().appointmentToJob(*current);
+      if (!opened) return;
+      const QString text = t("Job card opened") + QStringLiteral(": ") + qs(opened->jobNo.value_or(std::string()));
+      QWidget* window = this->window();
+      if (ctx_.showTab) ctx_.showTab(QStringLiteral("Service"));
+      MessageBar::show(window, text);
+    });
+  }
+  menu->addSeparator();
+  QAction* remove = menu->addAction(t("Delete"));
+  remove->setObjectName(QStringLiteral("delete"));
+  connect(remove, &QAction::triggered, this, [this, id] { store().deleteAppointment(id); });
+  menu->popup(at ? at->mapToGlobal(QPoint(0, at->height())) : mapToGlobal(QPoint(0, 0)));
+  return menu;
+}
 
 void AppointmentsScreen::fill(QVBoxLayout* column) {
   const MotorStore& s = store();
@@ -96,9 +148,23 @@ void AppointmentsScreen::fill(QVBoxLayout* column) {
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
 
-    auto* badge = new StatusBadge(t(capWord(a.status)), statusColour(a.status), card);
+    // The status chip opens the card's menu.
+    auto* chip = new QToolButton(card);
+    chip->setObjectName(QStringLiteral("statusChip"));
+    chip->setAutoRaise(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    auto* badge = new StatusBadge(t(capWord(a.status)), statusColour(a.status), chip);
     badge->setObjectName(QStringLiteral("badge"));
-    row->addWidget(badge, 0, Qt::AlignTop);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* chipLayout = new QHBoxLayout(chip);
+    chipLayout->setContentsMargins(0, 0, 0, 0);
+    chipLayout->addWidget(badge);
+    chip->setFixedSize(badge->sizeHint());
+    chip->setAccessibleName(badge->text());
+    chip->setToolTip(t("Change status"));
+    const int64_t id = a.id;
+    connect(chip, &QToolButton::clicked, this, [this, id, chip] { openStatusMenu(id, chip); });
+    row->addWidget(chip, 0, Qt::AlignTop);
 
     addToList(card);
     return card;

@@ -3,9 +3,14 @@
 #include "app/app_export.h"
 #include "app/screens/list_pieces.h"
 
+class QMenu;
+
 namespace motors {
 
-// The Appointments tab: appointments by status, latest preferred date first.
+class FloatingButton;
+
+// The Appointments tab: appointments by status, latest preferred date first;
+// each card's status chip opens its menu, and a floating button adds one.
 class APP_EXPORT AppointmentsScreen : public ListScreen {
   Q_OBJECT
  public:
@@ -13,6 +18,14 @@ class APP_EXPORT AppointmentsScreen : public ListScreen {
 
  protected:
   void fill(QVBoxLayout* column) override;
+
+ public:
+  // The status chip's menu of one appointment, popped up under at.
+  QMenu* openStatusMenu(int64_t appointmentId, QWidget* at);
+
+ private:
+  ScreenContext& ctx_;
+  FloatingButton* add_ = nullptr;
 };
 
 APP_EXPORT QWidget* createAppointmentsScreen(ScreenContext& ctx);

@@ -20,6 +20,9 @@
 #include <QVBoxLayout>
 
 #include "app/family/zoom.h"
+#include "app/screens/calendar_screen.h"
+#include "app/screens/care_screen.h"
+#include "app/screens/enquiries_screen.h"
 #include "app/screens/guide_screen.h"
 #include "app/screens/link_screen.h"
 #include "app/screens/shop_settings.h"
@@ -43,7 +46,8 @@ namespace motors {
 HomeShell::HomeShell(MotorsApp& app, QWidget* parent) : QWidget(parent), app_(app) {
   setObjectName(QStringLiteral("shell"));
   context_ = std::make_unique<ScreenContext>(ScreenContext{
-      app_, [this](const QString& title, QWidget* page) { pushPage(title, page); }});
+      app_, [this](const QString& title, QWidget* page) { pushPage(title, page); },
+      [this](const QString& tabLabel) { showTabByLabel(tabLabel); }});
   tabs_ = motorTabs();
 
   auto* layout = new QVBoxLayout(this);
@@ -58,6 +62,7 @@ HomeShell::HomeShell(MotorsApp& app, QWidget* parent) : QWidget(parent), app_(ap
   connect(&appLang(), &AppLang::changed, this, [this] { rebuild(); });
   connect(&app_.model(), &StoreModel::changed, this, [this] {
     if (app_.isLoaded() && shell_) refreshTitle();
+    refreshEnquiriesEntry();
   });
   if (app_.isLoaded()) onLoaded();
 }
@@ -209,6 +214,9 @@ void HomeShell::buildOverflowMenu() {
     overflowActions_.emplace_back(id, a);
   };
   add(QStringLiteral("link"), QStringLiteral("☁️ ") + t("Website link"));
+  add(QStringLiteral("care"), QStringLiteral("🛡️ ") + t("Customer care"));
+  add(QStringLiteral("enquiries"), QString());
+  add(QStringLiteral("calendar"), QStringLiteral("📅 ") + t("Calendar"));
   add(QStringLiteral("guide"), QStringLiteral("📘 ") + t("Business guide"));
   add(QStringLiteral("shop"), t("Shop / branding"));
   add(QStringLiteral("export"), t("Export backup"));
@@ -217,6 +225,24 @@ void HomeShell::buildOverflowMenu() {
   add(QStringLiteral("reset"), t("Reset to demo data"));
   add(QStringLiteral("clear"), t("Clear all data"));
   add(QStringLiteral("about"), t("About"));
+  refreshEnquiriesEntry();
+}
+
+void HomeShell::refreshEnquiriesEntry() {
+  // The marker says that new enquiries wait.
+  for (const auto& [id, action] : overflowActions_)
+    if (id == QLatin1String("enquiries"))
+      action->setText(QStringLiteral("📨 ") + t("Enquiries") +
+                      (app_.isLoaded() && hasNewEnquiries(app_.store()) ? QStringLiteral(" •") : QString()));
+}
+
+void HomeShell::showTabByLabel(const QString& label) {
+  for (int i = 0; i < tabCount(); ++i) {
+    if (QLatin1String(tabs_[static_cast<size_t>(i)].label) != label) continue;
+    while (pageDepth() > 0) popPage();
+    selectTab(i);
+    return;
+  }
 }
 
 QMenu* HomeShell::buildLanguageMenu(QWidget* parent) {
@@ -262,6 +288,12 @@ void HomeShell::triggerOverflowAction(const QString& id) {
     showAbout();
   } else if (id == QLatin1String("link")) {
     pushPage(t("Website link"), createLinkScreen(*context_));
+  } else if (id == QLatin1String("care")) {
+    pushPage(t("Customer care"), createCareScreen(*context_));
+  } else if (id == QLatin1String("enquiries")) {
+    pushPage(t("Enquiries"), createEnquiriesScreen(*context_));
+  } else if (id == QLatin1String("calendar")) {
+    pushPage(t("Calendar"), createCalendarScreen(*context_));
   } else if (id == QLatin1String("guide")) {
     pushPage(t("Business guide"), createGuideScreen());
   } else if (id == QLatin1String("shop")) {

@@ -59,6 +59,9 @@ class APP_EXPORT HomeShell : public QWidget {
   void rebuildChrome();
   void refreshTitle();
   void buildOverflowMenu();
+  // The Enquiries entry with its marker while new enquiries wait.
+  void refreshEnquiriesEntry();
+  void showTabByLabel(const QString& label);
   QMenu* buildLanguageMenu(QWidget* parent);
   void toggleThemeAnimated();
   void showAbout();

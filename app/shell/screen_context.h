@@ -15,6 +15,9 @@ class MotorsApp;
 struct ScreenContext {
   MotorsApp& app;
   std::function<void(const QString& title, QWidget* page)> pushPage;
+  // Closes the pages over the shell and selects the tab with this English
+  // label ("Service"); unset where there is no shell.
+  std::function<void(const QString& tabLabel)> showTab = {};
 };
 
 }  // namespace motors
