@@ -1,11 +1,16 @@
 // carvane: creates the main window of the app library and runs the event loop.
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/app_entry.h"
 #include "host/win_host.h"
+#include "motors_version.h"
 
 #ifdef _WIN32
 #include <QAbstractNativeEventFilter>
@@ -31,14 +36,56 @@ class TitleBarThemeFilter : public QAbstractNativeEventFilter {
 }  // namespace
 #endif
 
+namespace {
+
+bool hasArg(int argc, char** argv, const char* wanted) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], wanted) == 0) return true;
+  }
+  return false;
+}
+
+// Ends the program once the window has painted its first frame: lets an
+// install check start the real program without anyone closing it.
+class QuitAfterFirstFrame : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_) {
+      done_ = true;
+      std::puts("first frame painted");
+      QTimer::singleShot(0, qApp, [] { QApplication::exit(0); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool done_ = false;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
 #ifdef _WIN32
   carvane::attachConsole();
   carvane::ComApartment com;
 #endif
+  if (hasArg(argc, argv, "--version")) {
+    std::printf("carvane %s\n", MOTORS_VERSION_TEXT);
+    return 0;
+  }
+  const bool quitAfterFirstFrame = hasArg(argc, argv, "--quit-after-first-frame");
   QApplication app(argc, argv);
   std::unique_ptr<QWidget> window = motors::createMainWindow();
   if (!window) return 1;
+  QuitAfterFirstFrame firstFrame;
+  if (quitAfterFirstFrame) {
+    window->installEventFilter(&firstFrame);
+    // A window that never paints is a failed start.
+    QTimer::singleShot(60000, &app, [] { QApplication::exit(1); });
+  }
 #ifdef _WIN32
   TitleBarThemeFilter themeFilter;
   app.installNativeEventFilter(&themeFilter);

@@ -11,6 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev
   fonts-noto-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64-win32  # cross-builds the Windows-only host parts as a check
+  dpkg-dev lintian desktop-file-utils appstream  # builds and checks the Debian package
 )
 
 missing=()
