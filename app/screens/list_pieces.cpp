@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -145,7 +147,8 @@ void ListScreen::clearBody() {
   batches_.clear();
 }
 
-void ListScreen::addItems(QVBoxLayout* into, int count, int spacing, std::function<QWidget*(int)> make) {
+void ListScreen::addItems(QVBoxLayout* into, int count, int spacing, std::function<QWidget*(int)> make,
+                          std::function<CardKey(int)>) {
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
@@ -251,8 +254,17 @@ bool ListScreen::eventFilter(QObject* watched, QEvent* event) {
   if (!w || !items_.contains(w)) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::FocusIn) {
     if (!restoringFocus_) scroll_->ensureWidgetVisible(w, 0, kListGap);
+  } else if (event->type() == QEvent::ContextMenu) {
+    auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+    if (openCardMenu(w, menuEvent->globalPos())) return true;
   } else if (event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const int key = keyEvent->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (triggerCardAction(w)) return true;
+    } else if (key == Qt::Key_Menu || (key == Qt::Key_F10 && keyEvent->modifiers() & Qt::ShiftModifier)) {
+      if (openCardMenu(w, w->mapToGlobal(QPoint(hud::kPanelPadding, hud::kPanelPadding)))) return true;
+    }
     const int step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
     if (step != 0) {
       const int next = static_cast<int>(items_.indexOf(w)) + step;
@@ -265,6 +277,53 @@ bool ListScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // ---- cards and rows ----
+
+namespace {
+
+// A card's main action and menu, kept as a child of the card.
+class CardActions : public QObject {
+ public:
+  explicit CardActions(QObject* card) : QObject(card) { setObjectName(QStringLiteral("cardActions")); }
+  std::function<void()> action;
+  std::function<void(QMenu&)> menu;
+};
+
+CardActions* actionsOf(QWidget* card, bool make) {
+  if (!card) return nullptr;
+  auto* found = card->findChild<CardActions*>(QStringLiteral("cardActions"), Qt::FindDirectChildrenOnly);
+  if (!found && make) found = new CardActions(card);
+  return found;
+}
+
+}  // namespace
+
+void setCardAction(QWidget* card, std::function<void()> action) { actionsOf(card, true)->action = std::move(action); }
+
+void setCardMenu(QWidget* card, std::function<void(QMenu&)> fill) { actionsOf(card, true)->menu = std::move(fill); }
+
+bool triggerCardAction(QWidget* card) {
+  CardActions* actions = actionsOf(card, false);
+  if (!actions || !actions->action) return false;
+  // The action may rebuild the list and so delete the card: run a copy.
+  const std::function<void()> run = actions->action;
+  run();
+  return true;
+}
+
+QMenu* openCardMenu(QWidget* card, const QPoint& globalPos) {
+  CardActions* actions = actionsOf(card, false);
+  if (!actions || !actions->menu) return nullptr;
+  auto* menu = new QMenu(card);
+  menu->setObjectName(QStringLiteral("cardMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  actions->menu(*menu);
+  if (menu->isEmpty()) {
+    delete menu;
+    return nullptr;
+  }
+  menu->popup(globalPos);
+  return menu;
+}
 
 ListCard::ListCard(std::optional<QColor> tint, QWidget* parent) : HudPanel(0.35, tint, parent) {
   setFocusPolicy(Qt::StrongFocus);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -63,24 +65,55 @@ class APP_EXPORT ListScreen : public QWidget {
   virtual void fill(QVBoxLayout* column) = 0;
   // Stays above the scrolling list (filter chips).
   QVBoxLayout* header() const { return header_; }
+  // What a card shows, as a value compared between store changes: a live
+  // card whose key is unchanged is kept as it is (no rebuild); one whose key
+  // differs is built again. Put in it everything the card shows that can
+  // change, usually revisions: a vehicle card
+  //   {revisionOf(s.vehicles(), v.id), revisionOf(s.sales(), saleId), <each payment's revision>...}
+  // A card added WITHOUT a key is built again on every store change (only
+  // the few live cards exist, so that stays cheap); it never shows stale data.
+  // A language or theme change rebuilds every card, keyed or not.
+  using CardKey = std::vector<uint64_t>;
+  // The revision of the record with this id, 0 when it is gone. It changes on
+  // every edit of that record, and differs between records of one list.
+  template <class T>
+  static uint64_t revisionOf(const RecordList<T>& list, int64_t id) {
+    const auto at = list.indexOf(id);
+    return at ? list.revision(*at) : 0;
+  }
+
   // Adds count items, in a column of their own, to the layout; make(i) builds
-  // item i (null when it has nothing to show) and is called a page at a time as
-  // the list nears its end. It must look its record up afresh: make may run
-  // after later events, and the screen rebuilds on every store change.
-  void addItems(QVBoxLayout* into, int count, int spacing, std::function<QWidget*(int)> make);
+  // item i (null when it has nothing to show). Only the items in and near
+  // the view exist at any time (cards of any height, which may change): make
+  // runs as the list scrolls, and again after a store change (see CardKey),
+  // so it must look its record up afresh. into may be the screen's column or
+  // a layout inside a section of it. key(i), when given, is item i's CardKey.
+  void addItems(QVBoxLayout* into, int count, int spacing, std::function<QWidget*(int)> make,
+                std::function<CardKey(int)> key = {});
   // addItems over records in the given order: each is looked up again by id in
-  // its store list when its page is built, and skipped when it is gone.
+  // its store list when its card is built, and skipped when it is gone. key,
+  // when given, is the record's CardKey (called with the record found afresh).
   template <class T>
   void addRecordItems(QVBoxLayout* into, const std::vector<const T*>& records, int spacing,
                       const RecordList<T>& (MotorStore::*list)() const,
-                      std::function<QWidget*(const T&, int)> make) {
-    std::vector<int64_t> ids;
-    ids.reserve(records.size());
-    for (const T* r : records) ids.push_back(r->id);
-    addItems(into, static_cast<int>(ids.size()), spacing, [this, ids, list, make](int i) -> QWidget* {
-      const T* found = (store().*list)().byId(ids[static_cast<size_t>(i)]);
-      return found ? make(*found, i) : nullptr;
-    });
+                      std::function<QWidget*(const T&, int)> make,
+                      std::function<CardKey(const T&)> key = {}) {
+    auto ids = std::make_shared<std::vector<int64_t>>();
+    ids->reserve(records.size());
+    for (const T* r : records) ids->push_back(r->id);
+    std::function<CardKey(int)> byIndex;
+    if (key)
+      byIndex = [this, ids, list, key](int i) -> CardKey {
+        const T* found = (store().*list)().byId((*ids)[static_cast<size_t>(i)]);
+        return found ? key(*found) : CardKey{};
+      };
+    addItems(
+        into, static_cast<int>(ids->size()), spacing,
+        [this, ids, list, make](int i) -> QWidget* {
+          const T* found = (store().*list)().byId((*ids)[static_cast<size_t>(i)]);
+          return found ? make(*found, i) : nullptr;
+        },
+        std::move(byIndex));
   }
   // Makes a card or row part of the keyboard list.
   void addToList(QWidget* item);
@@ -127,6 +160,17 @@ class APP_EXPORT ListCard : public HudPanel {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 };
+
+// What a card (or row) of a list offers beyond its looks. Enter on the card
+// runs its main action. The Menu key, Shift+F10 and a right click anywhere on
+// the card open its menu: fill adds the actions each time it opens (an empty
+// menu is not shown). Both are kept by the card itself.
+APP_EXPORT void setCardAction(QWidget* card, std::function<void()> action);
+APP_EXPORT void setCardMenu(QWidget* card, std::function<void(QMenu& menu)> fill);
+// Runs the card's main action; false when it has none.
+APP_EXPORT bool triggerCardAction(QWidget* card);
+// Opens the card's menu at the point (global coordinates); null when it has none.
+APP_EXPORT QMenu* openCardMenu(QWidget* card, const QPoint& globalPos);
 
 // A row inside a section card: plain, focusable, with the same focus ring.
 class APP_EXPORT ListRow : public QWidget {
