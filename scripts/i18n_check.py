@@ -4,6 +4,9 @@
 Scans the C++ sources under app/ and tools/ for literal texts passed to t("...")
 or marked with tr_noop("..."), and fails when any language of the catalogue other
 than English lacks one of them (or has it empty). Prints what is missing.
+Every translation in the catalogue must also keep the placeholders of its
+English key ({name}, {n}, %1, ...), each as often as the key has it: the code
+fills them in, and a lost or misspelt one shows the user a raw or missing value.
 
   i18n_check.py [--root DIR] [--catalogue FILE] [--sources DIR ...] [--skeleton]
   i18n_check.py --merge FILE [--catalogue FILE]
@@ -14,8 +17,10 @@ catalogue, replacing entries it already has, and writes the catalogue back.
 """
 
 import argparse
+import collections
 import json
 import os
+import re
 import sys
 
 LANGUAGES = ["hi", "mr", "bn", "te", "ta", "gu", "kn", "ml", "pa", "or", "as",
@@ -23,6 +28,9 @@ LANGUAGES = ["hi", "mr", "bn", "te", "ta", "gu", "kn", "ml", "pa", "or", "as",
 MARKERS = {"t", "tr_noop"}
 SOURCE_SUFFIXES = (".cpp", ".cc", ".h", ".hpp")
 STRING_PREFIXES = ("u8", "u", "U", "L", "")
+
+# {name}-style fields filled in by the code, and Qt's %1 .. %99.
+PLACEHOLDER = re.compile(r"\{[A-Za-z_][A-Za-z0-9_]*\}|%[1-9][0-9]?")
 
 SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", "'": "'",
                   '"': '"', "?": "?", "a": "\a", "b": "\b", "f": "\f", "v": "\v"}
@@ -145,6 +153,25 @@ def collect(source_dirs):
     return texts
 
 
+def placeholders(text):
+    return collections.Counter(PLACEHOLDER.findall(text))
+
+
+def placeholder_faults(catalogue):
+    """(lang, key, translation) for every translation whose placeholders differ from its key's."""
+    faults = []
+    for lang in sorted(catalogue):
+        entries = catalogue[lang]
+        for key, value in entries.items():
+            if isinstance(value, str) and value and placeholders(key) != placeholders(value):
+                faults.append((lang, key, value))
+    return faults
+
+
+def describe(counter):
+    return ", ".join(sorted(counter.elements())) or "none"
+
+
 def merge(catalogue, catalogue_path, extra_path):
     with open(extra_path, encoding="utf-8") as f:
         extra = json.load(f)
@@ -153,6 +180,15 @@ def merge(catalogue, catalogue_path, extra_path):
         if lang not in LANGUAGES:
             print(f"{extra_path}: {lang} is not a language of the catalogue", file=sys.stderr)
             return 2
+    # Nothing is merged when any new translation would lose a placeholder.
+    faults = placeholder_faults(extra)
+    if faults:
+        for lang, key, value in faults:
+            print(f"{extra_path}: {lang}: {json.dumps(value, ensure_ascii=False)} has placeholders "
+                  f"{describe(placeholders(value))}, its key {json.dumps(key, ensure_ascii=False)} has "
+                  f"{describe(placeholders(key))}", file=sys.stderr)
+        return 1
+    for lang, entries in extra.items():
         target = catalogue.setdefault(lang, {})
         for key, value in entries.items():
             if isinstance(value, str) and value:
@@ -201,15 +237,24 @@ def main(argv):
     if args.skeleton:
         print(json.dumps({lang: {t: "" for t in items} for lang, items in missing.items()},
                          ensure_ascii=False, indent=2))
-    elif missing:
+        return 1 if missing else 0
+
+    faults = placeholder_faults(catalogue)
+    for lang, key, value in faults:
+        print(f"{lang}: {json.dumps(key, ensure_ascii=False)} is translated as "
+              f"{json.dumps(value, ensure_ascii=False)}: placeholders {describe(placeholders(value))} "
+              f"instead of {describe(placeholders(key))}")
+    if missing:
         for lang in LANGUAGES:
             for text in missing.get(lang, []):
                 print(f"{lang}: missing {json.dumps(text, ensure_ascii=False)} (used in {texts[text]})")
         count = sum(len(v) for v in missing.values())
         print(f"{count} translations missing for {len(texts)} texts", file=sys.stderr)
-    else:
+    if faults:
+        print(f"{len(faults)} translations with wrong placeholders", file=sys.stderr)
+    if not missing and not faults:
         print(f"{len(texts)} texts translated in {len(LANGUAGES)} languages")
-    return 1 if missing else 0
+    return 1 if missing or faults else 0
 
 
 if __name__ == "__main__":

@@ -125,10 +125,10 @@ FormSheet* editCare(QWidget* screen, MotorStore& store, std::optional<int64_t> c
       s.remind->setChecked(f.remindOn);
       s.error = fieldError(QStringLiteral("care.form.error"));
 
-      const char* dateLabels[] = {"Last service", "Next service (blank = work it out)",
-                                  "Insurance",    "PUC (pollution) certificate",
-                                  "RC (registration)", "Fitness certificate",
-                                  "Permit",       "Road tax"};
+      const char* dateLabels[] = {tr_noop("Last service"), tr_noop("Next service (blank = work it out)"),
+                                  tr_noop("Insurance"), tr_noop("PUC (pollution) certificate"),
+                                  tr_noop("RC (registration)"), tr_noop("Fitness certificate"),
+                                  tr_noop("Permit"), tr_noop("Road tax")};
       const char* dateNames[] = {"last", "next", "insurance", "puc", "rc", "fitness", "permit", "tax"};
       std::weak_ptr<CareSheet> weak = sheetState;
       for (size_t i = 0; i < s.dates.size(); ++i) {

@@ -38,6 +38,10 @@ constexpr int kAvatar = 40;
 
 const HudPalette& colours() { return currentHudTheme().colors; }
 
+// The statuses as the drop-down shows them.
+[[maybe_unused]] const char* const kStatusTexts[] = {tr_noop("New"), tr_noop("Contacted"), tr_noop("Booked"),
+                                                     tr_noop("Closed")};
+
 QLabel* wrapped(QLabel* label, const QString& name) {
   label->setObjectName(name);
   label->setWordWrap(true);

@@ -89,6 +89,43 @@ class CatalogueCheck(unittest.TestCase):
                                 capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout)
 
+    def test_every_translation_keeps_the_placeholders_of_its_key(self):
+        catalogue = self.full()
+        # Texts the code does not show are checked as well: the rule holds for every key.
+        cases = [
+            # (key, translation, accepted)
+            ("in {n} days", "{n} दिन में", True),
+            ("{shop} {phone} for {name}", "{name} के लिए {phone} {shop}", True),  # order may change
+            ("Saved %1 of %2", "%2 में से %1 सहेजे", True),
+            ("overdue by {n} days", "दिन से विलंबित", False),                    # lost
+            ("Namaste {name}", "नमस्ते {नाम}", False),                          # translated placeholder
+            ("Kept as %1", "%2 के रूप में रखा", False),                            # renumbered
+            ("Call {phone}", "{phone} पर {phone} कॉल करें", False),               # doubled
+            ("Plain text", "सादा {n}", False),                                    # added
+        ]
+        for key, value, _ in cases:
+            catalogue["hi"][key] = value
+        result = self.run_check(catalogue)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        reported = {line.split('"')[1] for line in result.stdout.splitlines() if line.startswith("hi: ")}
+        self.assertEqual(reported, {key for key, _, ok in cases if not ok})
+        self.assertIn("placeholders none instead of {n}", result.stdout)
+
+    def test_merge_refuses_a_file_that_loses_a_placeholder(self):
+        catalogue = self.full()
+        with open(self.catalogue, "w", encoding="utf-8") as f:
+            json.dump(catalogue, f, ensure_ascii=False)
+        extra = os.path.join(self.dir.name, "extra.json")
+        with open(extra, "w", encoding="utf-8") as f:
+            json.dump({"ta": {"in {n} days": "{n} நாட்களில்"}, "doi": {"Hello {name}": "नमस्ते"}}, f,
+                      ensure_ascii=False)
+        merged = subprocess.run([sys.executable, SCRIPT, "--catalogue", self.catalogue, "--merge", extra],
+                                capture_output=True, text=True)
+        self.assertEqual(merged.returncode, 1)
+        self.assertIn("Hello {name}", merged.stderr)
+        with open(self.catalogue, encoding="utf-8") as f:
+            self.assertEqual(json.load(f), catalogue)  # all or nothing: the good entry waits too
+
     def test_damaged_catalogue_fails(self):
         with open(self.catalogue, "w") as f:
             f.write('{"hi": ["not", "an", "object"]}')
