@@ -1,6 +1,10 @@
 #include "app/widgets/form_sheet.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,14 +48,19 @@ class SheetPanel : public QWidget {
 }  // namespace
 
 FormSheet::FormSheet(QWidget* screen, const QString& title, FieldBuilder build, SaveAction save)
-    : QDialog(screen ? hostWindow(screen) : nullptr, Qt::FramelessWindowHint | Qt::Dialog),
+    // A child laid over the whole window, not a window of its own: a translucent
+    // top-level window turns the desktop black where no compositor runs. As a sub
+    // window it keeps Tab inside the sheet.
+    : QDialog(screen ? hostWindow(screen) : nullptr,
+              screen ? Qt::WindowFlags(Qt::SubWindow) : Qt::WindowFlags(Qt::Dialog)),
       host_(screen ? hostWindow(screen) : nullptr),
       build_(std::move(build)),
       saveAction_(std::move(save)) {
   setObjectName(QStringLiteral("form-sheet"));
-  setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowModality(Qt::WindowModal);
+  setProperty(MessageBar::kHostProperty, true);
+  setAccessibleName(title);
+  if (!host_) setWindowModality(Qt::WindowModal);
 
   panel_ = new SheetPanel(this);
   panel_->setObjectName(QStringLiteral("form-sheet-panel"));
@@ -121,8 +130,7 @@ bool FormSheet::trySave() {
 
 void FormSheet::followHost() {
   if (host_) {
-    const QRect area = host_->geometry();
-    setGeometry(area);
+    setGeometry(host_->rect());
   } else {
     resize(hud::kSheetMaxWidth, 600);
   }
@@ -158,9 +166,43 @@ void FormSheet::mousePressEvent(QMouseEvent* event) {
   if (!panel_->geometry().contains(event->position().toPoint())) reject();
 }
 
+void FormSheet::keyPressEvent(QKeyEvent* event) {
+  // Enter saves from any one-line field; a button takes Enter for itself.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!qobject_cast<QAbstractButton*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) &&
+        !qobject_cast<QTextEdit*>(focus)) {
+      if (save_->isEnabled()) trySave();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void FormSheet::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   followHost();
+  raise();
+  // The window below keeps its focus widget otherwise; typing belongs to the sheet.
+  if (!isAncestorOf(QApplication::focusWidget())) {
+    QWidget* first = nullptr;
+    for (const QPointer<QWidget>& field : std::as_const(shown_)) {
+      if (!field) continue;
+      QWidget* w = field->focusProxy() ? field->focusProxy() : field.data();
+      if (w->focusPolicy() & Qt::TabFocus) {
+        first = w;
+        break;
+      }
+      for (QWidget* child : field->findChildren<QWidget*>())
+        if (child->isVisibleTo(field) && (child->focusPolicy() & Qt::TabFocus)) {
+          first = child;
+          break;
+        }
+      if (first) break;
+    }
+    (first ? first : save_)->setFocus(Qt::PopupFocusReason);
+  }
 }
 
 void FormSheet::resizeEvent(QResizeEvent* event) {

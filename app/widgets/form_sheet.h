@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace motors {
 
 // A modal bottom sheet holding an entry form: the title, the fields, a Save button.
+// It is drawn inside the window of its screen, over a dimmed copy of that window.
 // Save calls the save action; the sheet closes only when the action returns true,
 // otherwise it stays open with everything typed still there (the action shows its
 // own message, e.g. with sheet.showMessage()).
@@ -48,6 +49,7 @@ class APP_EXPORT FormSheet : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -17,7 +18,11 @@ namespace {
 const char* kName = "message-bar";
 
 QWidget* barHost(QWidget* context) {
-  // A dialog such as a form sheet is a window of its own and shows its messages itself.
+  // A form sheet lies over its window and shows its own messages, above its panel.
+  for (QWidget* w = context; w; w = w->parentWidget()) {
+    if (w->property(MessageBar::kHostProperty).toBool()) return w;
+    if (w->isWindow()) break;
+  }
   return context ? hostWindow(context) : nullptr;
 }
 
@@ -55,8 +60,44 @@ MessageBar* MessageBar::show(QWidget* context, const QString& text, int msecs) {
   return bar;
 }
 
+MessageBar* MessageBar::show(QWidget* context, const QString& text, const QString& actionText,
+                             std::function<void()> action, int msecs) {
+  MessageBar* bar = show(context, text, msecs);
+  if (bar) bar->setAction(actionText, std::move(action));
+  return bar;
+}
+
+void MessageBar::setAction(const QString& text, std::function<void()> action) {
+  if (!actionButton_) {
+    actionButton_ = new QPushButton(this);
+    actionButton_->setObjectName(QStringLiteral("message-bar-action"));
+    actionButton_->setProperty("hudVariant", QStringLiteral("text"));
+    actionButton_->setCursor(Qt::PointingHandCursor);
+    connect(actionButton_, &QPushButton::clicked, this, [this] {
+      // Run a copy: the action may show a message of its own on this bar.
+      const std::function<void()> run = std::move(action_);
+      action_ = {};
+      dismiss();
+      if (run) run();
+    });
+  }
+  action_ = std::move(action);
+  actionButton_->setText(text);
+  actionButton_->setAccessibleName(text);
+  actionButton_->show();
+  place();
+  update();
+}
+
+int MessageBar::actionWidth() const {
+  return actionButton_ && !actionButton_->isHidden() ? actionButton_->sizeHint().width() + hud::kMessageBarPadH : 0;
+}
+
 void MessageBar::setMessage(const QString& text, int msecs) {
   text_ = text;
+  // A plain message drops the action of the one it replaces.
+  if (actionButton_) actionButton_->hide();
+  action_ = {};
   setFont(hudFont(TextRole::Body));
   place();
   QWidget::show();
@@ -71,8 +112,9 @@ QSize MessageBar::sizeHint() const {
   const int w = std::max(120, std::min(hud::kMessageBarMaxWidth, avail));
   const QFontMetrics fm(font());
   const QRect textRect =
-      fm.boundingRect(QRect(0, 0, w - 2 * hud::kMessageBarPadH, 10000), Qt::TextWordWrap, text_);
-  return QSize(w, textRect.height() + 2 * hud::kMessageBarPadV);
+      fm.boundingRect(QRect(0, 0, w - 2 * hud::kMessageBarPadH - actionWidth(), 10000), Qt::TextWordWrap, text_);
+  const int buttonHeight = actionWidth() > 0 ? actionButton_->sizeHint().height() : 0;
+  return QSize(w, std::max(textRect.height(), buttonHeight) + 2 * hud::kMessageBarPadV);
 }
 
 void MessageBar::place() {
@@ -83,6 +125,11 @@ void MessageBar::place() {
   const int y = host->height() - inset - hud::kMessageBarMargin - s.height();
   move((host->width() - s.width()) / 2, std::max(hud::kMessageBarMargin, y));
   resize(s);
+  if (actionWidth() > 0) {
+    const QSize b = actionButton_->sizeHint();
+    actionButton_->setGeometry(s.width() - hud::kMessageBarPadH / 2 - b.width(), (s.height() - b.height()) / 2,
+                               b.width(), b.height());
+  }
 }
 
 void MessageBar::paintEvent(QPaintEvent*) {
@@ -94,7 +141,7 @@ void MessageBar::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), hud::kMessageBarRadius,
                     hud::kMessageBarRadius);
   p.setPen(pal.messageText);
-  p.drawText(rect().adjusted(hud::kMessageBarPadH, hud::kMessageBarPadV, -hud::kMessageBarPadH,
+  p.drawText(rect().adjusted(hud::kMessageBarPadH, hud::kMessageBarPadV, -hud::kMessageBarPadH - actionWidth(),
                              -hud::kMessageBarPadV),
              Qt::AlignVCenter | Qt::TextWordWrap, text_);
 }

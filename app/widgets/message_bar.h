@@ -4,7 +4,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 #include "app/app_export.h"
+
+class QPushButton;
 
 namespace motors {
 
@@ -17,13 +21,22 @@ class APP_EXPORT MessageBar : public QWidget {
   // A window may keep its bottom edge for something of its own (a bottom sheet):
   // this property (an int, in pixels) lifts the bar above it.
   static constexpr const char* kInsetProperty = "messageBarInset";
+  // A widget laid over its window (a bottom sheet) that shows the messages of the
+  // widgets inside it sets this property (a bool) to true.
+  static constexpr const char* kHostProperty = "messageBarHost";
 
-  // Shows text in the window of context (a form sheet counts as a window).
+  // Shows text in the window of context (or in the form sheet context lies in).
   static MessageBar* show(QWidget* context, const QString& text, int msecs = kShowMs);
+  // The same with one action at the bar's end ("Undo"): pressing it runs action
+  // and closes the bar. A later message without an action drops it.
+  static MessageBar* show(QWidget* context, const QString& text, const QString& actionText,
+                          std::function<void()> action, int msecs = kShowMs);
   // The bar currently shown in the window of context, or nullptr.
   static MessageBar* current(QWidget* context);
 
   QString text() const { return text_; }
+  // The action's button; null or hidden when the message has none.
+  QPushButton* actionButton() const { return actionButton_; }
   QSize sizeHint() const override;
   void place();
 
@@ -35,11 +48,15 @@ class APP_EXPORT MessageBar : public QWidget {
  private:
   explicit MessageBar(QWidget* window);
   void setMessage(const QString& text, int msecs);
+  void setAction(const QString& text, std::function<void()> action);
+  int actionWidth() const;
   void dismiss();
 
   QString text_;
   QTimer timer_;
   bool closing_ = false;
+  QPushButton* actionButton_ = nullptr;
+  std::function<void()> action_;
 };
 
 // Shorthand for MessageBar::show.

@@ -1,5 +1,6 @@
 #include "app/widgets/form_sheet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -110,18 +111,48 @@ TEST_F(FormSheetTest, RefreshShowsAndHidesFieldsWithoutLosingValues) {
   EXPECT_EQ(form.commission->text(), "2500");  // the same field comes back
 }
 
-TEST_F(FormSheetTest, SheetCoversTheWindowAndSitsAtItsBottom) {
-  FormSheet* sheet = showFormSheet(&screen, form.builder(), form.save(), "Add vehicle");
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-  EXPECT_EQ(sheet->geometry(), screen.geometry());
+TEST_F(FormSheetTest, SheetIsDrawnInsideTheWindowOverItAndSitsAtItsBottom) {
+  QPointer<FormSheet> sheet = showFormSheet(&screen, form.builder(), form.save(), "Add vehicle");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
+  // No window of its own: without a compositor a translucent window blacks out the desktop.
+  EXPECT_FALSE(sheet->isWindow());
+  EXPECT_EQ(sheet->window(), &screen);
+  EXPECT_EQ(sheet->geometry(), screen.rect());
   QWidget* panel = sheet->findChild<QWidget*>("form-sheet-panel");
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->geometry().bottom(), sheet->height() - 1);
   EXPECT_GT(panel->y(), 0);  // a short form leaves the window above it visible
   EXPECT_EQ(sheet->saveButton()->text(), "Save");
 
+  screen.resize(900, 700);  // the sheet follows its window
+  EXPECT_EQ(sheet->geometry(), screen.rect());
+  EXPECT_EQ(panel->geometry().bottom(), sheet->height() - 1);
+
   QTest::keyClick(sheet, Qt::Key_Escape);  // dismissing never saves
   EXPECT_EQ(form.saves, 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sheet.isNull());
+}
+
+TEST_F(FormSheetTest, KeyboardStaysInTheSheetAndEnterSaves) {
+  auto* behind = new QLineEdit(&screen);  // a field of the window under the sheet
+  behind->show();
+  behind->setFocus();
+  QPointer<FormSheet> sheet = showFormSheet(&screen, form.builder(), form.save(), "Add vehicle");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
+  ASSERT_EQ(QApplication::focusWidget(), form.name.data());  // the first field takes the typing
+
+  for (int i = 0; i < 8; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget())) << "tab " << i;
+  }
+  form.name->setFocus();
+  QTest::keyClicks(form.name, "Activa");
+  QTest::keyClick(form.name, Qt::Key_Return);
+  EXPECT_EQ(form.saves, 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(sheet.isNull());
+  EXPECT_TRUE(behind->text().isEmpty());
 }
 
 }  // namespace
