@@ -1,6 +1,7 @@
 #include "app/theme/hud_palette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace motors {
 
@@ -27,6 +28,7 @@ HudPalette makeDark() {
   p.messageText = QColor::fromRgb(kFrost);
   p.accent = QColor::fromRgb(kElectricBlue);
   p.danger = QColor::fromRgb(kRose);
+  p.onDanger = QColor::fromRgb(kInk);
   p.success = QColor::fromRgb(kMint);
   p.warning = QColor::fromRgb(kAmber);
   p.gold = QColor::fromRgb(kGold);
@@ -50,6 +52,13 @@ HudPalette makeLight() {
   p.fieldFill = QColor::fromRgb(kDayField);
   p.chip = QColor::fromRgb(kDayChip);
   p.messageBar = QColor::fromRgb(kDayMessage);
+  // The dark variant's neon colours fade out on white.
+  p.accent = QColor::fromRgb(kDayBlue);
+  p.danger = QColor::fromRgb(kDayRose);
+  p.onDanger = QColor::fromRgb(kWhite);
+  p.success = QColor::fromRgb(kDayGreen);
+  p.warning = QColor::fromRgb(kDayAmber);
+  p.gold = QColor::fromRgb(kDayGold);
   return p;
 }
 
@@ -59,6 +68,16 @@ const HudPalette& hudPalette(Brightness brightness) {
   static const HudPalette dark = makeDark();
   static const HudPalette light = makeLight();
   return brightness == Brightness::Dark ? dark : light;
+}
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QColor withOpacity(const QColor& colour, double opacity) {

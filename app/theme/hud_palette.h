@@ -39,6 +39,13 @@ inline constexpr QRgb kDayField = 0xFFF6F8FD;
 inline constexpr QRgb kDayChip = 0xFFF1F4FB;
 inline constexpr QRgb kDayMessage = 0xFF1A2236;
 inline constexpr QRgb kWhite = 0xFFFFFFFF;
+// The light variant's status colours: deep enough to read on white and on the
+// light containers (4.5:1), and as badges on their own 15 % tint (3:1).
+inline constexpr QRgb kDayBlue = 0xFF3652C9;
+inline constexpr QRgb kDayRose = 0xFFB4233C;
+inline constexpr QRgb kDayGreen = 0xFF047857;
+inline constexpr QRgb kDayAmber = 0xFF8A5300;
+inline constexpr QRgb kDayGold = 0xFF7A5E00;
 inline constexpr QRgb kBlack = 0xFF000000;
 }  // namespace hud::prim
 
@@ -47,7 +54,7 @@ struct HudPalette {
   Brightness brightness = Brightness::Dark;
   QColor primary;         // the accent in this brightness
   QColor onPrimary;       // text on primary
-  QColor secondary;
+  QColor secondary;       // decoration only (gradients, glows), never text
   QColor surface;         // cards, dialogs, sheets, menus
   QColor text;
   QColor muted;           // muted text and unselected icons
@@ -60,8 +67,9 @@ struct HudPalette {
   QColor chip;
   QColor messageBar;
   QColor messageText;     // the same in both brightnesses
-  QColor accent;          // #6C8CFF whatever the brightness
+  QColor accent;          // #6C8CFF in dark, a deeper blue that reads on white in light
   QColor danger;
+  QColor onDanger;        // text on danger
   QColor success;
   QColor warning;
   QColor gold;
@@ -70,6 +78,9 @@ struct HudPalette {
 };
 
 APP_EXPORT const HudPalette& hudPalette(Brightness brightness);
+
+// The contrast ratio of two opaque colours (1 to 21), from their relative luminance.
+APP_EXPORT double contrastRatio(const QColor& a, const QColor& b);
 
 // colour with its alpha replaced by opacity (0..1).
 APP_EXPORT QColor withOpacity(const QColor& colour, double opacity);

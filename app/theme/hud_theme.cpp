@@ -71,7 +71,8 @@ QPushButton[hudVariant="outlined"] {
 QPushButton[hudVariant="outlined"]:hover { background: @primary10; }
 QPushButton[hudVariant="text"] { background: transparent; color: @primary; padding: 8px 12px; font-weight: 700; }
 QPushButton[hudVariant="text"]:hover { background: @primary10; }
-QPushButton[hudVariant="danger"] { background: @danger; color: @white; }
+QPushButton[hudVariant="danger"] { background: @danger; color: @onDanger; }
+QPushButton[hudVariant="danger"]:hover { background: @dangerHover; }
 
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {
   background: @fieldFill; color: @text; border: 1px solid @outline;
@@ -134,7 +135,8 @@ QString makeStyleSheet(const HudPalette& p) {
       {"primary", css(p.primary)},
       {"onPrimary", css(p.onPrimary)},
       {"danger", css(p.danger)},
-      {"white", css(QColor::fromRgb(hud::prim::kWhite))},
+      {"onDanger", css(p.onDanger)},
+      {"dangerHover", css(p.isDark() ? p.danger.lighter(110) : p.danger.darker(110))},
       {"buttonRadius", QString::number(hud::kButtonRadius)},
       {"buttonPadV", QString::number(hud::kButtonPadV)},
       {"buttonPadH", QString::number(hud::kButtonPadH)},
