@@ -8,9 +8,10 @@ set(MOTORS_APP_ID in.tolven.motors)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION}+${MOTORS_BUILD_NUMBER})
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(MOTORS_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
-# The app library is private to the program: it lives in its own folder and the
-# program finds it there by a path relative to itself.
-set(MOTORS_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/motors)
+# The app library is private to the program: it lives in a folder of its own,
+# out of the linker's search path, and the program finds it there by a path
+# relative to itself.
+set(MOTORS_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/motors/lib)
 
 if(UNIX AND NOT APPLE AND TARGET carvane)
   set_target_properties(carvane PROPERTIES INSTALL_RPATH "$ORIGIN/../${MOTORS_PRIVATE_LIBDIR}")
@@ -41,7 +42,14 @@ if(UNIX AND NOT APPLE AND TARGET carvane)
     DEPENDS motorsctl ${MOTORS_PACKAGING_DIR}/make_manpage.py
     COMMENT "Manual page of motorsctl")
   add_custom_target(motorsctl_manpage ALL DEPENDS ${MOTORS_MANPAGE})
-  install(FILES ${MOTORS_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(MOTORS_APP_MANPAGE ${CMAKE_BINARY_DIR}/packaging/carvane.1.gz)
+  add_custom_command(
+    OUTPUT ${MOTORS_APP_MANPAGE}
+    COMMAND gzip -9n -c ${MOTORS_PACKAGING_DIR}/carvane.1 > ${MOTORS_APP_MANPAGE}
+    DEPENDS ${MOTORS_PACKAGING_DIR}/carvane.1
+    COMMENT "Manual page of carvane")
+  add_custom_target(carvane_manpage ALL DEPENDS ${MOTORS_APP_MANPAGE})
+  install(FILES ${MOTORS_MANPAGE} ${MOTORS_APP_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
   # Debian wants the copyright and a changelog in the package's doc folder, compressed.
   configure_file(${MOTORS_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
@@ -74,9 +82,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tolven.in)
-# Runtime dependencies are read off the installed programs (dpkg-shlibdeps);
-# the fonts draw the Indian scripts.
+# Runtime dependencies are read off the installed programs (dpkg-shlibdeps); Qt's
+# SVG plugins draw the icons but are loaded at run time, so they are named here.
+# The fonts draw the Indian scripts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/app)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

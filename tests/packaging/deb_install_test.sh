@@ -43,10 +43,12 @@ echo "Depends: $depends"
 case "$depends" in
   *-dev*) echo "depends on a development package"; exit 1 ;;
 esac
-case "$depends" in
-  *libqt6widgets6*) ;;
-  *) echo "the Qt runtime is not among the dependencies"; exit 1 ;;
-esac
+for lib in libqt6widgets6 libqt6svg6; do
+  case "$depends" in
+    *"$lib"*) ;;
+    *) echo "$lib is not among the dependencies"; exit 1 ;;
+  esac
+done
 
 echo "== installed programs"
 root="$work/root"
@@ -78,7 +80,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/in.tolven.motors.metain
 
 echo "== lintian"
 # Run as a plain check of the binary package; errors fail, warnings are shown.
-lintian --no-tag-display-limit --allow-root "$deb" > "$work/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 --allow-root "$deb" > "$work/lintian.txt" 2>&1 || true
 cat "$work/lintian.txt"
 if grep -q '^E: ' "$work/lintian.txt"; then
   echo "lintian reports errors"
