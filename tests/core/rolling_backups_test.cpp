@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "core/backup/rolling_backups.h"
+#include "shop_fixture.h"
+
+namespace motors {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RollingBackupsTest : public ShopTest {
+ protected:
+  void SetUp() override {
+    ShopTest::SetUp();
+    dir = fs::temp_directory_path() / ("rolling-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    folder = rolling::folderFor(dir.string());
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    ShopTest::TearDown();
+  }
+
+  static std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir;
+  std::string folder;
+};
+
+TEST_F(RollingBackupsTest, OneDailyBackupADayAndTheOldestBeyondThirtyGoes) {
+  const LocalDateTime first = LocalDateTime::fromParts(2025, 1, 1, 9, 0);
+  std::string error;
+  for (int day = 0; day < 31; ++day) {
+    const LocalDateTime at = first.addDays(day);
+    EXPECT_FALSE(rolling::hasDaily(folder, at));
+    ASSERT_TRUE(rolling::write(folder, rolling::Kind::Daily, at, s().exportBackup(), &error)) << error;
+    EXPECT_TRUE(rolling::hasDaily(folder, at.addMicros(3600LL * 1000000)));  // later that day: done
+  }
+  const auto entries = rolling::list(folder);
+  ASSERT_EQ(entries.size(), rolling::kKeep);
+  EXPECT_EQ(entries.front().name, "motors-daily-2025-01-31.json");
+  EXPECT_EQ(entries.back().name, "motors-daily-2025-01-02.json");  // the 31st oldest, Jan 1, is gone
+  EXPECT_FALSE(rolling::hasDaily(folder, first));
+
+  // Safety copies are kept apart: they never push a daily backup out.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(rolling::write(folder, rolling::Kind::BeforeReset, first.addDays(40).addMicros(i * 60000000LL),
+                               "{}", &error));
+  }
+  EXPECT_EQ(rolling::list(folder).size(), rolling::kKeep + 3);
+}
+
+TEST_F(RollingBackupsTest, ASafetyCopyBeforeAResetRestoresTheDataAsItWas) {
+  Vehicle v;
+  v.make = "Honda";
+  v.model = "City";
+  s().addVehicle(v);
+  const std::string before = s().toJson();
+  const LocalDateTime now = LocalDateTime::now();
+  std::string error;
+  ASSERT_TRUE(rolling::write(folder, rolling::Kind::BeforeReset, now, s().exportBackup(), &error)) << error;
+  s().resetAll();
+  ASSERT_NE(s().toJson(), before);
+
+  const auto entries = rolling::list(folder);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].kind, rolling::Kind::BeforeReset);
+  EXPECT_EQ(entries[0].at.hour(), now.hour());
+  EXPECT_EQ(entries[0].at.minute(), now.minute());
+  auto counts = rolling::readCounts(entries[0].path, &error);
+  ASSERT_TRUE(counts) << error;
+  EXPECT_EQ(counts->vehicles, 1u);
+
+  ASSERT_TRUE(s().restoreBackup(readFile(entries[0].path)).ok());
+  EXPECT_EQ(s().toJson(), before);
+}
+
+TEST_F(RollingBackupsTest, AFolderThatCannotBeWrittenReportsAndLeavesTheRestAlone) {
+  fs::create_directories(dir);
+  std::ofstream(folder) << "a file where the folder should be";
+  std::string error;
+  EXPECT_FALSE(rolling::write(folder, rolling::Kind::Daily, LocalDateTime::now(), s().exportBackup(), &error));
+  EXPECT_NE(error.find("could not make the backups folder"), std::string::npos) << error;
+  EXPECT_TRUE(rolling::list(folder).empty());
+  EXPECT_EQ(readFile(folder), "a file where the folder should be");
+}
+
+TEST_F(RollingBackupsTest, OtherFilesAndBadNamesAreNotBackups) {
+  fs::create_directories(folder);
+  for (const char* name : {"notes.txt", "motors-daily-2025-13-01.json", "motors-daily-2025-01-01.json.tmp",
+                           "motors-before-reset-2025-01-01.json", "motors-daily-2025-01-01x.json"}) {
+    std::ofstream(fs::path(folder) / name) << "{}";
+  }
+  std::ofstream(fs::path(folder) / "motors-daily-2025-01-02.json") << "not json";
+  const auto entries = rolling::list(folder);
+  ASSERT_EQ(entries.size(), 1u);
+  std::string error;
+  EXPECT_FALSE(rolling::readCounts(entries[0].path, &error));
+  EXPECT_EQ(error, "not a motors backup");
+  rolling::prune(folder);
+  EXPECT_TRUE(fs::exists(fs::path(folder) / "notes.txt"));
+}
+
+}  // namespace
+}  // namespace motors
