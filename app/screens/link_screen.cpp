@@ -15,7 +15,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "app/i18n/i18n.h"
+#include "app/platform/dialogs.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
 #include "app/sync/motor_sync.h"
@@ -101,6 +104,14 @@ int64_t wholeOr(const QLineEdit* field, int64_t fallback) {
   return parseIntText(field->text().toStdString()).value_or(fallback);
 }
 
+// A day count the website sent: any JSON number (it may send 15.0), rounded to
+// whole days; the fallback when it sent none.
+int64_t wholeDays(const JsonValue* v, int64_t fallback) {
+  if (!v || !v->isNumber()) return fallback;
+  const double d = asD(v, static_cast<double>(fallback));
+  return std::isfinite(d) ? std::llround(d) : fallback;
+}
+
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 // A quarter-open ring turned by angle degrees: the busy look of a button.
@@ -141,10 +152,10 @@ KeepOrReplaceDialog::KeepOrReplaceDialog(QWidget* parent) : QDialog(parent) {
   buttons->addStretch(1);
   auto* web = new QPushButton(t("Use the website’s records"), this);
   web->setObjectName(QStringLiteral("link.useWebsite"));
-  web->setProperty("hudVariant", QStringLiteral("text"));
-  web->setAutoDefault(false);
   auto* mine = new QPushButton(t("Add this phone’s records"), this);
   mine->setObjectName(QStringLiteral("link.addMine"));
+  // Taking the website's records drops this phone's: that is the marked choice.
+  markConfirmButtons(mine, web);
   mine->setDefault(true);
   buttons->addWidget(web);
   buttons->addWidget(mine);
@@ -415,8 +426,8 @@ void LinkScreen::takeCareSettings() {
   careAuto_->setChecked(asB(care.find("auto")));
   const JsonValue* before = care.find("before");
   const JsonValue* every = care.find("every");
-  careBefore_->setText(QString::number(before && before->isNumber() ? asInt(before) : kDefaultBefore));
-  careEvery_->setText(QString::number(every && every->isNumber() ? asInt(every) : kDefaultEvery));
+  careBefore_->setText(QString::number(wholeDays(before, kDefaultBefore)));
+  careEvery_->setText(QString::number(wholeDays(every, kDefaultEvery)));
 }
 
 void LinkScreen::setMessage(const QString& text) { message_->setText(text); }

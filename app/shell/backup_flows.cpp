@@ -1,6 +1,8 @@
 #include "app/shell/backup_flows.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -33,7 +35,8 @@ void exportBackupFile(QWidget* screen, const std::string& text) {
     showMessage(screen, t("Could not save the backup") + QStringLiteral(": ") + error);
     return;
   }
-  showMessage(screen, t("Backup saved") + QStringLiteral(": ") + name);
+  // The user may have picked another folder and name than the one proposed.
+  showMessage(screen, t("Backup saved") + QStringLiteral(": ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
 }
 
 void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::string_view)>& restore) {

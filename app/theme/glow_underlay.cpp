@@ -47,6 +47,10 @@ bool GlowUnderlay::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::Resize:
       case QEvent::Show:
       case QEvent::Hide:
+      // Hiding a widget whose window is not shown yet sends only these; missing
+      // them left a stale underlay at the owner's first geometry.
+      case QEvent::ShowToParent:
+      case QEvent::HideToParent:
       case QEvent::ParentChange:
       case QEvent::ZOrderChange:
         sync();

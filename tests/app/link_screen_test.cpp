@@ -24,6 +24,7 @@
 #include "app/screens/sync_button.h"
 #include "app/sync/motor_sync.h"
 #include "app/widgets/message_bar.h"
+#include "core/json/json_value.h"
 #include "core/json/read_rules.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
@@ -97,7 +98,7 @@ class LinkScreenTest : public ::testing::Test {
     store.init(prefs);  // the demo shop
     web.answer("/api/v1/auth/login", 200, R"({"ok":true,"token":"tok-1","user":{"username":"ravi"}})");
     web.answer("/api/v1/motors/sync", 200,
-               R"({"records":{"vehicle":[{"uid":"w1","make":"Web car","status":"available"}]},"cursor":"c1",
+               R"({"records":{"vehicle":[{"uid":"w1","make":"Web car","status":"available"}]},"cursor":"1",
                    "showroom":{"on":true,"url":"https://x.example/s/1","book_url":"https://x.example/b/1"},
                    "care":{"auto":true,"before":20,"every":5}})");
     sync = std::make_unique<MotorSync>(store, prefs, std::make_unique<SecretStore>("", false));
@@ -292,6 +293,50 @@ TEST_F(LinkScreenTest, TheLinkedCardsFollowTheSyncState) {
   EXPECT_TRUE(shown("link.signInCard"));
   EXPECT_FALSE(shown("link.linkedCard"));
   EXPECT_FALSE(shown("link.careCard"));
+}
+
+TEST_F(LinkScreenTest, ReminderPresetsAreReadAsNumbersAndSavedAsWholeDays) {
+  struct Case {
+    const char* name;
+    const char* care;  // the "care" member of the website's answer
+    const char* before;
+    const char* every;
+  };
+  const Case cases[] = {
+      {"written as decimals", R"({"auto":false,"before":15.0,"every":7.0})", "15", "7"},
+      {"integers", R"({"auto":true,"before":30,"every":3})", "30", "3"},
+      {"fractions round to whole days", R"({"auto":true,"before":2.6,"every":1.2})", "3", "1"},
+      {"zero days before", R"({"auto":true,"before":0.0,"every":1})", "0", "1"},
+      {"not numbers", R"({"auto":true,"before":"15","every":null})", "15", "7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    web.answer("/api/v1/motors/sync", 200,
+               QByteArray(R"({"records":{},"cursor":"1","care":)") + c.care + "}");
+    prefs = std::make_shared<MemoryPreferences>();
+    store.init(prefs);
+    store.clearAll();
+    sync = std::make_unique<MotorSync>(store, prefs, std::make_unique<SecretStore>("", false));
+    ASSERT_TRUE(sync->setBase(web.base()));
+    sync->init();
+    screen = std::make_unique<LinkScreen>(*sync, store);
+    screen->show();
+    signIn(QStringLiteral("ravi"), QStringLiteral("pw"));
+    ASSERT_TRUE(waitFor([&] { return sync->cursor().has_value() && !sync->busy(); }));
+    EXPECT_EQ(find<QLineEdit>("link.careBefore")->text(), QString::fromLatin1(c.before));
+    EXPECT_EQ(find<QLineEdit>("link.careEvery")->text(), QString::fromLatin1(c.every));
+
+    // Saving untouched settings sends the same whole numbers back.
+    const qsizetype asked = web.seenAt("/api/v1/motors/care/settings").size();
+    web.answer("/api/v1/motors/care/settings", 200, R"({"ok":true})");
+    QTest::mouseClick(find<QPushButton>("link.careSave"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return web.seenAt("/api/v1/motors/care/settings").size() > asked; }));
+    const JsonParseResult sent = parseJson(web.seenAt("/api/v1/motors/care/settings").last().body.toStdString());
+    ASSERT_TRUE(sent.value);
+    EXPECT_EQ(asInt(sent.value->find("before"), -1), QByteArray(c.before).toLongLong());
+    EXPECT_EQ(asInt(sent.value->find("every"), -1), QByteArray(c.every).toLongLong());
+  }
 }
 
 TEST_F(LinkScreenTest, TheSyncButtonShowsTheStateAndOpensTheLinkPageUntilTheFirstExchange) {

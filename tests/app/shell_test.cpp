@@ -185,7 +185,9 @@ TEST_F(ShellTest, RestoreRefusesABadFileAndKeepsTheStore) {
 
 TEST_F(ShellTest, ExportThenRestoreGivesTheSameShop) {
   QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("backup.json"));
+  // The user saves in another folder under a name of their own.
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("usb stick")));
+  const QString path = dir.filePath(QStringLiteral("usb stick/sharma shop.json"));
   QString proposed;
   platformDialogs().saveFile = [&](QWidget*, const QString&, const QString& name) {
     proposed = name;
@@ -193,7 +195,8 @@ TEST_F(ShellTest, ExportThenRestoreGivesTheSameShop) {
   };
   shell->triggerOverflowAction(QStringLiteral("export"));
   EXPECT_TRUE(proposed.startsWith(QStringLiteral("motors-backup-")) && proposed.endsWith(QStringLiteral(".json")));
-  EXPECT_EQ(messageShown(), QStringLiteral("Backup saved: ") + proposed);
+  EXPECT_EQ(messageShown(), QStringLiteral("Backup saved: ") + QDir::toNativeSeparators(path));
+  EXPECT_TRUE(QFile::exists(path));
   const std::string exported = app->store().toJson();
 
   app->store().clearAll();
