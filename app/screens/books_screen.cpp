@@ -2,14 +2,22 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/i18n/i18n.h"
+#include "app/screens/expense_form.h"
+#include "app/screens/workshop_forms.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
+#include "app/widgets/delete_background.h"
 #include "app/widgets/empty_state.h"
+#include "app/widgets/message_bar.h"
 #include "app/widgets/section_card.h"
 #include "core/figures/kpis.h"
 #include "core/format/format.h"
@@ -28,9 +36,95 @@ constexpr int kBillGap = 8;
 
 const HudPalette& colours() { return currentHudTheme().colors; }
 
+// Past this share of its width a row dragged towards the start is swiped away.
+constexpr qreal kSwipeShare = 0.35;
+// A press that moves less than this is not a swipe.
+constexpr int kSwipeSlop = 8;
+
+// An expense row that can be swiped away: its content follows the pointer to the
+// left over the delete background, and a far enough drag removes the expense.
+// The Delete key removes it too.
+class ExpenseRow : public ListRow {
+ public:
+  ExpenseRow(std::function<void()> remove) : remove_(std::move(remove)) {
+    auto* stack = new QGridLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    background_ = deleteBackground(this);
+    background_->hide();
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("content"));
+    stack->addWidget(background_, 0, 0);
+    stack->addWidget(content_, 0, 0);
+  }
+  QWidget* content() const { return content_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) {
+      pressX_ = event->position().x();
+      dragging_ = false;
+    }
+    ListRow::mousePressEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    const int dx = static_cast<int>(event->position().x() - pressX_);
+    if (!dragging_ && dx > -kSwipeSlop) return;
+    dragging_ = true;
+    background_->show();
+    content_->move(std::min(0, dx), content_->y());
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !dragging_) return ListRow::mouseReleaseEvent(event);
+    dragging_ = false;
+    const qreal dx = event->position().x() - pressX_;
+    if (-dx > width() * kSwipeShare) {
+      // Run a copy: removing rebuilds the list, and this row goes with it.
+      const std::function<void()> run = remove_;
+      run();
+      return;
+    }
+    content_->move(0, content_->y());
+    background_->hide();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Delete) {
+      const std::function<void()> run = remove_;
+      run();
+      return;
+    }
+    ListRow::keyPressEvent(event);
+  }
+
+ private:
+  std::function<void()> remove_;
+  QWidget* background_;
+  QWidget* content_;
+  qreal pressX_ = 0;
+  bool dragging_ = false;
+};
+
 }  // namespace
 
-BooksScreen::BooksScreen(ScreenContext& ctx, QWidget* parent) : ListScreen(ctx, QStringLiteral("books"), parent) {}
+BooksScreen::BooksScreen(ScreenContext& ctx, QWidget* parent) : ListScreen(ctx, QStringLiteral("books"), parent) {
+  add_ = addFloatingButton(this, t("Add expense"), pieceName(QStringLiteral("add")));
+  connect(add_, &QPushButton::clicked, this, [this] { sheet_ = openExpenseForm(this, store()); });
+  connect(&appLang(), &AppLang::changed, add_, [this] {
+    add_->setText(t("Add expense"));
+    add_->setAccessibleName(add_->text());
+  });
+}
+
+void BooksScreen::removeExpense(int64_t expenseId) {
+  const Expense* found = store().expenses().byId(expenseId);
+  if (!found) return;
+  const Expense removed = *found;
+  store().deleteExpense(expenseId);
+  QPointer<BooksScreen> self(this);
+  MessageBar::show(this, t("Expense removed."), t("Undo"), [self, removed] {
+    if (self) self->store().addExpense(removed);
+  });
+}
 
 void BooksScreen::fill(QVBoxLayout* column) {
   const MotorStore& s = store();
@@ -68,13 +162,19 @@ void BooksScreen::fill(QVBoxLayout* column) {
   }
   addRecordItems<Expense>(list, expenses, kRowSpacing, &MotorStore::expenses, [this](const Expense& e, int i) -> QWidget* {
     const HudPalette& pal = colours();
-    auto* row = new ListRow;
+    const int64_t expenseId = e.id;
+    auto* row = new ExpenseRow([this, expenseId] { removeExpense(expenseId); });
     row->setObjectName(pieceName(QStringLiteral("row.%1").arg(i)));
     row->setProperty("expenseId", QVariant::fromValue<qlonglong>(e.id));
-    auto* h = new QHBoxLayout(row);
+    setCardMenu(row, [this, expenseId](QMenu& menu) {
+      QAction* remove = menu.addAction(t("Delete"));
+      remove->setObjectName(QStringLiteral("menu.delete"));
+      connect(remove, &QAction::triggered, this, [this, expenseId] { removeExpense(expenseId); });
+    });
+    auto* h = new QHBoxLayout(row->content());
     h->setContentsMargins(kRowPad, kRowPad, kRowPad, kRowPad);
     h->setSpacing(kRowGap);
-    h->addWidget(new IconAvatar(hudIcon(QStringLiteral("arrow_down")), pal.danger, kAvatar, row));
+    h->addWidget(new IconAvatar(hudIcon(QStringLiteral("arrow_down")), pal.danger, kAvatar, row->content()));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = textLabel(t(capWord(e.category)), hud::kBodySize, hud::kWeightHeavy, false, row);
@@ -92,9 +192,10 @@ void BooksScreen::fill(QVBoxLayout* column) {
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColour(amount, pal.danger);
     h->addWidget(amount);
+    row->setAccessibleName(title->text() + QStringLiteral(" ") + amount->text());
     addToList(row);
     return row;
-  });
+  }, [this](const Expense& e) { return CardKey{revisionOf(store().expenses(), e.id)}; });
   auto* section = new SectionCard(t("Expenses"), hudIcon(QStringLiteral("receipt")), rows);
   section->setObjectName(pieceName(QStringLiteral("expenses")));
   column->addWidget(section);

@@ -2,10 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "app/i18n/i18n.h"
+#include "app/platform/dialogs.h"
+#include "app/screens/part_forms.h"
+#include "app/screens/workshop_forms.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
@@ -56,8 +62,12 @@ class StockTile : public QWidget {
   QColor colour_;
 };
 
-QWidget* buildCard(const Part& part, const QString& name) {
+}  // namespace
+
+QWidget* PartsScreen::buildCard(const Part& part, int index) {
   const HudPalette& pal = colours();
+  const QString name = pieceName(QStringLiteral("card.%1").arg(index));
+  const int64_t partId = part.id;
   const bool low = isLowStock(part);
   auto* card = new ListCard;
   card->setObjectName(name);
@@ -98,12 +108,67 @@ QWidget* buildCard(const Part& part, const QString& name) {
   subtitle->setWordWrap(true);
   texts->addWidget(subtitle);
   row->addLayout(texts, 1);
+  row->addWidget(addCardMenu(
+                     card, [this, partId] { return partMenuEntries(partId); },
+                     [this, partId](const QString& action) { runPartAction(partId, action); }), 0, Qt::AlignTop);
+  card->setAccessibleName(qs(part.name));
   return card;
 }
 
-}  // namespace
+bool partMatches(const Part& part, const QString& query) {
+  const QString q = query.trimmed();
+  if (q.isEmpty()) return true;
+  if (qs(part.name).contains(q, Qt::CaseInsensitive)) return true;
+  return part.partNo && squeezed(qs(*part.partNo)).contains(squeezed(q));
+}
 
-PartsScreen::PartsScreen(ScreenContext& ctx, QWidget* parent) : ListScreen(ctx, QStringLiteral("parts"), parent) {}
+PartsScreen::PartsScreen(ScreenContext& ctx, QWidget* parent) : ListScreen(ctx, QStringLiteral("parts"), parent) {
+  search_ = addSearchField(this, header(), pieceName(QStringLiteral("search")), [this](const QString& q) {
+    query_ = q;
+    rebuild();
+  });
+  add_ = addFloatingButton(this, t("Add part"), pieceName(QStringLiteral("add")));
+  connect(add_, &QPushButton::clicked, this, [this] { sheet_ = openPartForm(this, store(), std::nullopt); });
+  connect(&appLang(), &AppLang::changed, add_, [this] {
+    add_->setText(t("Add part"));
+    add_->setAccessibleName(add_->text());
+  });
+}
+
+QList<MenuEntry> PartsScreen::partMenuEntries(int64_t partId) const {
+  if (!store().parts().byId(partId)) return {};
+  const QList<MenuEntry> entries{{QStringLiteral("receive"), t("Receive stock")},
+                                 {QStringLiteral("sell"), t("Sell (counter)")},
+                                 {QStringLiteral("edit"), t("Edit")},
+                                 {QStringLiteral("delete"), t("Delete")}};
+  return entries;
+}
+
+QMenu* PartsScreen::openPartMenu(int64_t partId, const QPoint& pos) {
+  for (QWidget* item : listItems())
+    if (item->property("partId").toLongLong() == partId) return openCardMenu(item, pos);
+  return nullptr;
+}
+
+void PartsScreen::runPartAction(int64_t partId, const QString& action) {
+  MotorStore& s = store();
+  const Part* part = s.parts().byId(partId);
+  if (!part) return;
+  if (action == QLatin1String("receive")) {
+    sheet_ = openPartMoveForm(this, s, partId, "receipt");
+  } else if (action == QLatin1String("sell")) {
+    sheet_ = openPartMoveForm(this, s, partId, "sale");
+  } else if (action == QLatin1String("edit")) {
+    sheet_ = openPartForm(this, s, partId);
+  } else if (action == QLatin1String("delete")) {
+    const QString name = qs(part->name);
+    const auto& ask = platformDialogs().confirm;
+    if (ask && ask(this, t("Delete part?"),
+                   name + QStringLiteral("\n") + t("Its stock movements and the lines that name it stay."), t("Cancel"),
+                   t("Delete")))
+      s.deletePart(partId);
+  }
+}
 
 void PartsScreen::fill(QVBoxLayout* column) {
   const HudPalette& pal = colours();
@@ -126,18 +191,23 @@ void PartsScreen::fill(QVBoxLayout* column) {
   }
   column->addWidget(grid);
 
-  const auto list = partsListOrder(parts);
+  auto list = partsListOrder(parts);
+  if (!query_.trimmed().isEmpty()) std::erase_if(list, [this](const Part* p) { return !partMatches(*p, query_); });
   if (list.empty()) {
-    auto* empty = new EmptyState(hudIcon(QStringLiteral("gear")), t("No parts in stock yet."));
+    auto* empty = new EmptyState(hudIcon(QStringLiteral("gear")),
+                                 query_.trimmed().isEmpty() ? t("No parts in stock yet.") : t("Nothing matches."));
     empty->setObjectName(pieceName(QStringLiteral("empty")));
     column->addWidget(empty);
     return;
   }
-  addRecordItems<Part>(column, list, kListGap, &MotorStore::parts, [this](const Part& part, int i) -> QWidget* {
-    QWidget* card = buildCard(part, pieceName(QStringLiteral("card.%1").arg(i)));
-    addToList(card);
-    return card;
-  });
+  addRecordItems<Part>(
+      column, list, kListGap, &MotorStore::parts,
+      [this](const Part& part, int i) -> QWidget* {
+        QWidget* card = buildCard(part, i);
+        addToList(card);
+        return card;
+      },
+      [this](const Part& part) { return CardKey{revisionOf(store().parts(), part.id)}; });
 }
 
 QWidget* createPartsScreen(ScreenContext& ctx) { return new PartsScreen(ctx); }

@@ -3,15 +3,22 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/i18n/i18n.h"
+#include "app/platform/dialogs.h"
+#include "app/screens/po_forms.h"
+#include "app/screens/workshop_forms.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_panel.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/decor.h"
 #include "app/widgets/empty_state.h"
+#include "app/widgets/message_bar.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/buying.h"
@@ -26,6 +33,7 @@ constexpr int kCardGap = 10;
 constexpr int kLineGap = 8;
 constexpr int kAutoIcon = 24;
 constexpr int kBadgeGap = 8;
+constexpr int kRemoveButton = 24;
 
 const HudPalette& colours() { return currentHudTheme().colors; }
 
@@ -37,7 +45,9 @@ QColor statusColour(const std::string& status) {
   return pal.muted;
 }
 
-QWidget* buildAutoPanel(size_t low) {
+}  // namespace
+
+QWidget* PurchaseScreen::buildAutoPanel(size_t low) {
   const HudPalette& pal = colours();
   const QColor colour = low == 0 ? pal.success : pal.warning;
   auto* panel = new HudPanel(0.35, colour);
@@ -61,11 +71,22 @@ QWidget* buildAutoPanel(size_t low) {
   text->setWordWrap(true);
   texts->addWidget(text);
   row->addLayout(texts, 1);
+  auto* generateButton = new QPushButton(t("Generate"), panel);
+  generateButton->setObjectName(QStringLiteral("generate"));
+  generateButton->setAccessibleName(t("Generate"));
+  // Nothing to draft while every part is above its reorder level.
+  generateButton->setEnabled(low > 0);
+  connect(generateButton, &QPushButton::clicked, this, &PurchaseScreen::generate);
+  row->addWidget(generateButton, 0, Qt::AlignVCenter);
   return panel;
 }
 
-QWidget* buildCard(const MotorStore& store, const PurchaseOrder& po, const QString& name) {
+QWidget* PurchaseScreen::buildCard(const PurchaseOrder& po, int index) {
+  const MotorStore& store = this->store();
   const HudPalette& pal = colours();
+  const QString name = pieceName(QStringLiteral("card.%1").arg(index));
+  const int64_t poId = po.id;
+  const bool editable = poLinesEditable(po.status);
   auto* card = new ListCard;
   card->setObjectName(name);
   card->setProperty("poId", QVariant::fromValue<qlonglong>(po.id));
@@ -100,7 +121,11 @@ QWidget* buildCard(const MotorStore& store, const PurchaseOrder& po, const QStri
   auto* badge = new StatusBadge(t(capWord(po.status)), statusColour(po.status), card);
   badge->setObjectName(QStringLiteral("badge"));
   head->addWidget(badge, 0, Qt::AlignTop);
+  head->addWidget(addCardMenu(
+                     card, [this, poId] { return poMenuEntries(poId); },
+                     [this, poId](const QString& action) { runPOAction(poId, action); }), 0, Qt::AlignTop);
   column->addLayout(head);
+  card->setAccessibleName(number);
 
   const std::vector<POLine> lines = store.linesForPO(po.id);
   if (lines.empty()) {
@@ -122,6 +147,20 @@ QWidget* buildCard(const MotorStore& store, const PurchaseOrder& po, const QStri
     amount->setObjectName(QStringLiteral("line.%1.amount").arg(i));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount);
+    // Lines come off only while the order is still being put together.
+    if (editable) {
+      auto* remove = new QToolButton(card);
+      remove->setObjectName(QStringLiteral("line.%1.remove").arg(i));
+      remove->setText(QStringLiteral("×"));
+      remove->setToolTip(t("Remove line"));
+      remove->setAccessibleName(t("Remove line") + QStringLiteral(": ") + qs(line.name));
+      remove->setAutoRaise(true);
+      remove->setFixedSize(kRemoveButton, kRemoveButton);
+      remove->setCursor(Qt::PointingHandCursor);
+      const int64_t lineId = line.id;
+      connect(remove, &QToolButton::clicked, this, [this, lineId] { this->store().deletePOLine(lineId); });
+      row->addWidget(remove);
+    }
     column->addLayout(row);
   }
 
@@ -133,10 +172,61 @@ QWidget* buildCard(const MotorStore& store, const PurchaseOrder& po, const QStri
   return card;
 }
 
-}  // namespace
-
 PurchaseScreen::PurchaseScreen(ScreenContext& ctx, QWidget* parent)
-    : ListScreen(ctx, QStringLiteral("purchase"), parent) {}
+    : ListScreen(ctx, QStringLiteral("purchase"), parent) {
+  add_ = addFloatingButton(this, t("New PO"), pieceName(QStringLiteral("add")));
+  connect(add_, &QPushButton::clicked, this, [this] { sheet_ = openNewPOForm(this, store()); });
+  connect(&appLang(), &AppLang::changed, add_, [this] {
+    add_->setText(t("New PO"));
+    add_->setAccessibleName(add_->text());
+  });
+}
+
+void PurchaseScreen::generate() {
+  const int created = store().generateAutoPO();
+  showMessage(this, t("Created") + QLatin1Char(' ') + QString::number(created) + QLatin1Char(' ') +
+                        t("draft PO(s) from low stock."));
+}
+
+QList<MenuEntry> PurchaseScreen::poMenuEntries(int64_t poId) const {
+  const PurchaseOrder* po = store().purchaseOrders().byId(poId);
+  if (!po) return {};
+  QList<MenuEntry> entries;
+  if (poLinesEditable(po->status)) entries.append({QStringLiteral("line"), t("Add line item")});
+  if (poCanSend(po->status)) entries.append({QStringLiteral("send"), t("Mark sent")});
+  if (poCanReceive(po->status)) entries.append({QStringLiteral("receive"), t("Receive → add to stock")});
+  if (poCanCancel(po->status)) entries.append({QStringLiteral("cancel"), t("Cancel")});
+  entries.append({QStringLiteral("delete"), t("Delete")});
+  return entries;
+}
+
+QMenu* PurchaseScreen::openPOMenu(int64_t poId, const QPoint& pos) {
+  for (QWidget* item : listItems())
+    if (item->property("poId").toLongLong() == poId) return openCardMenu(item, pos);
+  return nullptr;
+}
+
+void PurchaseScreen::runPOAction(int64_t poId, const QString& action) {
+  MotorStore& s = store();
+  const PurchaseOrder* po = s.purchaseOrders().byId(poId);
+  if (!po) return;
+  if (action == QLatin1String("line")) {
+    sheet_ = openPOLineForm(this, s, poId);
+  } else if (action == QLatin1String("send") || action == QLatin1String("cancel")) {
+    PurchaseOrder changed = *po;
+    changed.status = action == QLatin1String("send") ? "sent" : "cancelled";
+    s.savePO(changed);
+  } else if (action == QLatin1String("receive")) {
+    const auto& ask = platformDialogs().confirm;
+    if (!ask || !ask(this, t("Receive order?"), t("This adds each line item quantity to your parts stock."),
+                     t("Cancel"), t("Receive")))
+      return;
+    // The store refuses an order received or cancelled meanwhile, so stock is added once.
+    if (!s.receivePO(poId)) showMessage(this, t("This order can no longer be received."));
+  } else if (action == QLatin1String("delete")) {
+    s.deletePO(poId);
+  }
+}
 
 void PurchaseScreen::fill(QVBoxLayout* column) {
   const MotorStore& s = store();
@@ -151,11 +241,22 @@ void PurchaseScreen::fill(QVBoxLayout* column) {
     column->addWidget(empty);
     return;
   }
-  addRecordItems<PurchaseOrder>(column, orders, kListGap, &MotorStore::purchaseOrders, [this](const PurchaseOrder& po, int i) -> QWidget* {
-    QWidget* card = buildCard(store(), po, pieceName(QStringLiteral("card.%1").arg(i)));
-    addToList(card);
-    return card;
-  });
+  addRecordItems<PurchaseOrder>(
+      column, orders, kListGap, &MotorStore::purchaseOrders,
+      [this](const PurchaseOrder& po, int i) -> QWidget* {
+        QWidget* card = buildCard(po, i);
+        addToList(card);
+        return card;
+      },
+      [this](const PurchaseOrder& po) {
+        // The order, its vendor's name and each of its lines.
+        const MotorStore& s = store();
+        CardKey key{revisionOf(s.purchaseOrders(), po.id), po.vendorId ? revisionOf(s.vendors(), *po.vendorId) : 0};
+        const RecordList<POLine>& lines = s.poLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+          if (lines[i].poId == po.id) key.push_back(lines.revision(i));
+        return key;
+      });
 }
 
 QWidget* createPurchaseScreen(ScreenContext& ctx) { return new PurchaseScreen(ctx); }

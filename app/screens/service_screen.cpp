@@ -3,9 +3,17 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/i18n/i18n.h"
+#include "app/screens/job_forms.h"
+#include "app/screens/workshop_forms.h"
+#include "app/shell/motors_app.h"
+#include "app/shell/screen_context.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
@@ -22,6 +30,7 @@ constexpr int kListGap = 12;
 constexpr int kCardGap = 10;
 constexpr int kLineGap = 8;
 constexpr int kBillGap = 6;
+constexpr int kRemoveButton = 24;
 
 const HudPalette& colours() { return currentHudTheme().colors; }
 
@@ -36,11 +45,70 @@ QColor statusColour(const std::string& status) {
 
 QString text(const std::optional<std::string>& s) { return s ? qs(*s) : QString(); }
 
-QWidget* buildCard(const MotorStore& store, const Job& job, const QString& name) {
+QString numberOf(const Job& job) { return job.jobNo && !job.jobNo->empty() ? qs(*job.jobNo) : qs(jobNumber(job.id)); }
+
+}  // namespace
+
+bool jobMatches(const Job& job, const QString& query) {
+  const QString q = query.trimmed();
+  if (q.isEmpty()) return true;
+  if (numberOf(job).contains(q, Qt::CaseInsensitive)) return true;
+  if (job.customerName && qs(*job.customerName).contains(q, Qt::CaseInsensitive)) return true;
+  const QString reg = squeezed(q);
+  return job.vehicleReg && !reg.isEmpty() && squeezed(qs(*job.vehicleReg)).contains(reg);
+}
+
+ServiceScreen::ServiceScreen(ScreenContext& ctx, QWidget* parent)
+    : ListScreen(ctx, QStringLiteral("service"), parent), app_(ctx.app) {
+  search_ = addSearchField(this, header(), pieceName(QStringLiteral("search")), [this](const QString& q) {
+    query_ = q;
+    rebuild();
+  });
+  add_ = addFloatingButton(this, t("New job card"), pieceName(QStringLiteral("add")));
+  connect(add_, &QPushButton::clicked, this, [this] { sheet_ = openNewJobForm(this, store()); });
+  connect(&appLang(), &AppLang::changed, add_, [this] {
+    add_->setText(t("New job card"));
+    add_->setAccessibleName(add_->text());
+  });
+}
+
+void ServiceScreen::fill(QVBoxLayout* column) {
+  auto jobs = serviceListOrder(store().jobs().items());
+  if (!query_.trimmed().isEmpty()) std::erase_if(jobs, [this](const Job* j) { return !jobMatches(*j, query_); });
+  if (jobs.empty()) {
+    // Centred in the free space.
+    column->addStretch(1);
+    auto* empty = new EmptyState(hudIcon(QStringLiteral("spanner")),
+                                 query_.trimmed().isEmpty() ? t("No service jobs yet.") : t("Nothing matches."));
+    empty->setObjectName(pieceName(QStringLiteral("empty")));
+    column->addWidget(empty);
+    return;
+  }
+  addRecordItems<Job>(
+      column, jobs, kListGap, &MotorStore::jobs,
+      [this](const Job& job, int i) -> QWidget* {
+        QWidget* card = buildCard(job, i);
+        addToList(card);
+        return card;
+      },
+      [this](const Job& job) {
+        // The job and each of its lines.
+        const MotorStore& s = store();
+        CardKey key{revisionOf(s.jobs(), job.id)};
+        const RecordList<JobPart>& lines = s.jobParts();
+        for (size_t i = 0; i < lines.size(); ++i)
+          if (lines[i].jobId == job.id) key.push_back(lines.revision(i));
+        return key;
+      });
+}
+
+QWidget* ServiceScreen::buildCard(const Job& job, int index) {
+  const MotorStore& s = store();
   const HudPalette& pal = colours();
+  const int64_t jobId = job.id;
   auto* card = new ListCard;
-  card->setObjectName(name);
-  card->setProperty("jobId", QVariant::fromValue<qlonglong>(job.id));
+  card->setObjectName(pieceName(QStringLiteral("card.%1").arg(index)));
+  card->setProperty("jobId", QVariant::fromValue<qlonglong>(jobId));
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(hud::kPanelPadding, hud::kPanelPadding, hud::kPanelPadding, hud::kPanelPadding);
   column->setSpacing(kCardGap);
@@ -48,9 +116,8 @@ QWidget* buildCard(const MotorStore& store, const Job& job, const QString& name)
   auto* head = new QHBoxLayout;
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  const QString number = job.jobNo && !job.jobNo->empty() ? qs(*job.jobNo) : qs(jobNumber(job.id));
-  auto* title = textLabel(number + QStringLiteral("  ·  ") + text(job.customerName), hud::kBodySize, hud::kWeightHeavy,
-                          false, card);
+  const QString heading = numberOf(job) + QStringLiteral("  ·  ") + text(job.customerName);
+  auto* title = textLabel(heading, hud::kBodySize, hud::kWeightHeavy, false, card);
   title->setObjectName(QStringLiteral("title"));
   title->setWordWrap(true);
   texts->addWidget(title);
@@ -64,7 +131,11 @@ QWidget* buildCard(const MotorStore& store, const Job& job, const QString& name)
   auto* badge = new StatusBadge(t(jobStatusLabel(job.status)), statusColour(job.status), card);
   badge->setObjectName(QStringLiteral("badge"));
   head->addWidget(badge, 0, Qt::AlignTop);
+  head->addWidget(addCardMenu(
+                     card, [this, jobId] { return jobMenuEntries(jobId); },
+                     [this, jobId](const QString& action) { runJobAction(jobId, action); }), 0, Qt::AlignTop);
   column->addLayout(head);
+  card->setAccessibleName(heading);
 
   if (job.complaints && !job.complaints->empty()) {
     auto* complaints = textLabel(qs(*job.complaints), hud::kBodySize, QFont::Normal, false, card);
@@ -73,7 +144,7 @@ QWidget* buildCard(const MotorStore& store, const Job& job, const QString& name)
     column->addWidget(complaints);
   }
 
-  const std::vector<JobPart> lines = store.partsForJob(job.id);
+  const std::vector<JobPart> lines = s.partsForJob(jobId);
   for (size_t i = 0; i < lines.size(); ++i) {
     const JobPart& line = lines[i];
     auto* row = new QHBoxLayout;
@@ -88,11 +159,22 @@ QWidget* buildCard(const MotorStore& store, const Job& job, const QString& name)
     amount->setObjectName(QStringLiteral("line.%1.amount").arg(i));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount);
+    auto* remove = new QToolButton(card);
+    remove->setObjectName(QStringLiteral("line.%1.remove").arg(i));
+    remove->setText(QStringLiteral("×"));
+    remove->setToolTip(t("Remove line"));
+    remove->setAccessibleName(t("Remove line") + QStringLiteral(": ") + qs(line.name));
+    remove->setAutoRaise(true);
+    remove->setFixedSize(kRemoveButton, kRemoveButton);
+    remove->setCursor(Qt::PointingHandCursor);
+    const int64_t lineId = line.id;
+    connect(remove, &QToolButton::clicked, this, [this, lineId] { removeJobLine(store(), lineId); });
+    row->addWidget(remove);
     column->addLayout(row);
   }
 
   column->addWidget(divider(card));
-  const double total = store.jobTotal(job);
+  const double total = s.jobTotal(job);
   auto* bill = new QGridLayout;
   bill->setVerticalSpacing(kBillGap);
   bill->setColumnStretch(0, 1);
@@ -108,26 +190,47 @@ QWidget* buildCard(const MotorStore& store, const Job& job, const QString& name)
   return card;
 }
 
-}  // namespace
+QList<MenuEntry> ServiceScreen::jobMenuEntries(int64_t jobId) const {
+  if (!store().jobs().byId(jobId)) return {};
+  QList<MenuEntry> entries{
+      {QStringLiteral("part"), t("Add part / item")},
+      {QStringLiteral("labour"), t("Edit labour / discount")},
+      {QStringLiteral("pay"), t("Record payment")},
+  };
+  if (!jobStatusLink(app_, jobId).isEmpty())
+    entries.append({QStringLiteral("share"), QStringLiteral("💬 ") + t("Send status to customer")});
+  entries.append(MenuEntry{});
+  for (const char* status : kJobStatuses)
+    entries.append({QStringLiteral("st:") + QLatin1String(status),
+                    t("Set") + QStringLiteral(": ") + t(jobStatusLabel(status))});
+  entries.append(MenuEntry{});
+  entries.append({QStringLiteral("delete"), t("Delete")});
+  return entries;
+}
 
-ServiceScreen::ServiceScreen(ScreenContext& ctx, QWidget* parent)
-    : ListScreen(ctx, QStringLiteral("service"), parent) {}
+QMenu* ServiceScreen::openJobMenu(int64_t jobId, const QPoint& pos) {
+  for (QWidget* item : listItems())
+    if (item->property("jobId").toLongLong() == jobId) return openCardMenu(item, pos);
+  return nullptr;
+}
 
-void ServiceScreen::fill(QVBoxLayout* column) {
-  const auto jobs = serviceListOrder(store().jobs().items());
-  if (jobs.empty()) {
-    // Centred in the free space.
-    column->addStretch(1);
-    auto* empty = new EmptyState(hudIcon(QStringLiteral("spanner")), t("No service jobs yet."));
-    empty->setObjectName(pieceName(QStringLiteral("empty")));
-    column->addWidget(empty);
-    return;
+void ServiceScreen::runJobAction(int64_t jobId, const QString& action) {
+  MotorStore& s = store();
+  if (!s.jobs().byId(jobId)) return;
+  if (action == QLatin1String("part")) {
+    sheet_ = openJobLineForm(this, s, jobId);
+  } else if (action == QLatin1String("labour")) {
+    sheet_ = openLabourForm(this, s, jobId);
+  } else if (action == QLatin1String("pay")) {
+    sheet_ = openJobPaymentForm(this, s, jobId);
+  } else if (action == QLatin1String("share")) {
+    sendJobStatus(app_, jobId);
+  } else if (action.startsWith(QLatin1String("st:"))) {
+    // "delivered" hands the job over; any other status is only stored.
+    s.setJobStatus(jobId, action.mid(3).toStdString());
+  } else if (action == QLatin1String("delete")) {
+    s.deleteJob(jobId);
   }
-  addRecordItems<Job>(column, jobs, kListGap, &MotorStore::jobs, [this](const Job& job, int i) -> QWidget* {
-    QWidget* card = buildCard(store(), job, pieceName(QStringLiteral("card.%1").arg(i)));
-    addToList(card);
-    return card;
-  });
 }
 
 QWidget* createServiceScreen(ScreenContext& ctx) { return new ServiceScreen(ctx); }

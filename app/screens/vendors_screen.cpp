@@ -2,10 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
 
 #include "app/i18n/i18n.h"
+#include "app/screens/vendor_form.h"
+#include "app/screens/workshop_forms.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
@@ -24,7 +28,36 @@ constexpr int kCardGap = 12;
 }  // namespace
 
 VendorsScreen::VendorsScreen(ScreenContext& ctx, QWidget* parent)
-    : ListScreen(ctx, QStringLiteral("vendors"), parent) {}
+    : ListScreen(ctx, QStringLiteral("vendors"), parent) {
+  add_ = addFloatingButton(this, t("Add vendor"), pieceName(QStringLiteral("add")));
+  connect(add_, &QPushButton::clicked, this, [this] { sheet_ = openVendorForm(this, store(), std::nullopt); });
+  connect(&appLang(), &AppLang::changed, add_, [this] {
+    add_->setText(t("Add vendor"));
+    add_->setAccessibleName(add_->text());
+  });
+}
+
+QList<MenuEntry> VendorsScreen::vendorMenuEntries(int64_t vendorId) const {
+  if (!store().vendors().byId(vendorId)) return {};
+  const QList<MenuEntry> entries{{QStringLiteral("edit"), t("Edit")}, {QStringLiteral("delete"), t("Delete")}};
+  return entries;
+}
+
+QMenu* VendorsScreen::openVendorMenu(int64_t vendorId, const QPoint& pos) {
+  for (QWidget* item : listItems())
+    if (item->property("vendorId").toLongLong() == vendorId) return openCardMenu(item, pos);
+  return nullptr;
+}
+
+void VendorsScreen::runVendorAction(int64_t vendorId, const QString& action) {
+  if (!store().vendors().byId(vendorId)) return;
+  if (action == QLatin1String("edit")) {
+    sheet_ = openVendorForm(this, store(), vendorId);
+  } else if (action == QLatin1String("delete")) {
+    // Its parts lose their preferred vendor; its orders stay and show none.
+    store().deleteVendor(vendorId);
+  }
+}
 
 void VendorsScreen::fill(QVBoxLayout* column) {
   const MotorStore& s = store();
@@ -62,9 +95,17 @@ void VendorsScreen::fill(QVBoxLayout* column) {
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
+    const int64_t vendorId = vendor.id;
+    row->addWidget(addCardMenu(
+                     card, [this, vendorId] { return vendorMenuEntries(vendorId); },
+                     [this, vendorId](const QString& action) { runVendorAction(vendorId, action); }), 0,
+                   Qt::AlignTop);
+    card->setAccessibleName(qs(vendor.name));
 
     addToList(card);
     return card;
+  }, [this](const Vendor& vendor) {
+    return CardKey{revisionOf(store().vendors(), vendor.id), store().partsForVendor(vendor.id)};
   });
 }
 

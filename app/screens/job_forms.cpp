@@ -1,0 +1,173 @@
+#include "app/screens/job_forms.h"
+
+#include <QComboBox>
+#include <QUrl>
+
+#include "app/i18n/i18n.h"
+#include "app/platform/url_launcher.h"
+#include "app/screens/list_pieces.h"
+#include "app/screens/workshop_forms.h"
+#include "app/shell/motors_app.h"
+#include "app/sync/motor_sync.h"
+#include "app/widgets/form_sheet.h"
+#include "app/widgets/message_bar.h"
+#include "core/care/care.h"
+#include "core/format/format.h"
+#include "core/store/motor_store.h"
+#include "core/workshop/workshop.h"
+
+namespace motors {
+
+namespace {
+
+// A whole number typed with or without grouping commas; absent otherwise.
+std::optional<int64_t> wholeNumber(const QString& text) {
+  QString digits = text.trimmed();
+  digits.remove(QLatin1Char(','));
+  bool ok = false;
+  const qlonglong n = digits.toLongLong(&ok);
+  return ok ? std::optional<int64_t>(n) : std::nullopt;
+}
+
+}  // namespace
+
+FormSheet* openNewJobForm(QWidget* screen, MotorStore& store) {
+  auto* customer = textField(t("Customer name"), QStringLiteral("job.customer"));
+  auto* contact = textField(t("Contact"), QStringLiteral("job.contact"));
+  auto* reg = textField(t("Vehicle registration"), QStringLiteral("job.reg"));
+  auto* desc = textField(t("Vehicle (make/model)"), QStringLiteral("job.vehicle"));
+  auto* odometer = numberField(t("Odometer (km)"), QStringLiteral("job.odometer"), {}, false);
+  auto* complaints = multiLineField(t("Complaints / work requested"), QStringLiteral("job.complaints"));
+  auto* labour = moneyField(t("Labour charge (can edit later)"), QStringLiteral("job.labour"));
+  const QList<FormField*> fields{customer, contact, reg, desc, odometer, complaints, labour};
+  const QList<QWidget*> rows(fields.begin(), fields.end());
+  return openFormSheet(screen, t("New job card"), rows, fields, [=, &store]() {
+    if (!optionalText(customer) && !optionalText(reg)) {
+      customer->setError(t("Enter the customer's name or the vehicle registration."));
+      return false;
+    }
+    Job job;
+    job.customerName = optionalText(customer);
+    job.contact = optionalText(contact);
+    job.vehicleReg = optionalText(reg);
+    job.vehicleDesc = optionalText(desc);
+    job.odometer = wholeNumber(odometer->text());
+    job.complaints = optionalText(complaints);
+    job.labourCharge = fieldNumber(labour);
+    job.status = "open";
+    job.discount = 0;
+    job.paid = 0;
+    job.inDate = LocalDateTime::now();
+    store.addJob(job);
+    return true;
+  });
+}
+
+FormSheet* openJobLineForm(QWidget* screen, MotorStore& store, int64_t jobId) {
+  if (!store.jobs().byId(jobId)) return nullptr;
+  auto* from = choiceField(t("From stock (optional)"), QStringLiteral("line.part"), stockChoices(store), 0);
+  auto* name = textField(t("Item name"), QStringLiteral("line.name"));
+  auto* qty = numberField(t("Qty"), QStringLiteral("line.qty"), QStringLiteral("1"), true);
+  auto* rate = moneyField(t("Sell rate"), QStringLiteral("line.rate"));
+  auto* cost = moneyField(t("Our cost (for margin)"), QStringLiteral("line.cost"));
+  // Picking a part fills in what the part says; the free item leaves the fields alone.
+  QObject::connect(from->combo(), &QComboBox::currentIndexChanged, name, [=, &store](int) {
+    const QVariant id = from->combo()->currentData();
+    if (!id.isValid()) return;
+    if (const Part* p = store.parts().byId(id.toLongLong())) {
+      name->setText(qs(p->name));
+      rate->setText(wholeText(p->sellPrice));
+      cost->setText(wholeText(p->costPrice));
+    }
+  });
+  const QList<FormField*> fields{from, name, qty, rate, cost};
+  const QList<QWidget*> rows{from, name, besideEachOther(qty, rate), cost};
+  return openFormSheet(screen, t("Add part / item"), rows, fields, [=, &store]() {
+    const auto itemName = optionalText(name);
+    if (!itemName) {
+      name->setError(t("Enter an item name."));
+      return false;
+    }
+    if (!store.jobs().byId(jobId)) return recordGone(screen);
+    JobPart line;
+    line.jobId = jobId;
+    const QVariant partId = from->combo()->currentData();
+    if (partId.isValid()) line.partId = partId.toLongLong();
+    line.name = *itemName;
+    line.qty = fieldNumber(qty);
+    if (line.qty == 0) line.qty = 1;
+    line.rate = fieldNumber(rate);
+    line.cost = fieldNumber(cost);
+    store.addJobPart(line, line.partId);
+    return true;
+  });
+}
+
+FormSheet* openLabourForm(QWidget* screen, MotorStore& store, int64_t jobId) {
+  const Job* job = store.jobs().byId(jobId);
+  if (!job) return nullptr;
+  auto* labour = moneyField(t("Labour charge"), QStringLiteral("labour.charge"), wholeText(job->labourCharge));
+  auto* discount = moneyField(t("Discount"), QStringLiteral("labour.discount"), wholeText(job->discount));
+  const QList<FormField*> fields{labour, discount};
+  const QList<QWidget*> rows{labour, discount};
+  return openFormSheet(screen, t("Edit labour / discount"), rows, fields, [=, &store]() {
+    const Job* now = store.jobs().byId(jobId);
+    if (!now) return recordGone(screen);
+    Job changed = *now;
+    changed.labourCharge = fieldNumber(labour);
+    changed.discount = fieldNumber(discount);
+    store.saveJob(changed);
+    return true;
+  });
+}
+
+FormSheet* openJobPaymentForm(QWidget* screen, MotorStore& store, int64_t jobId) {
+  const Job* job = store.jobs().byId(jobId);
+  if (!job) return nullptr;
+  const double offered = jobPaymentPrefill(store.jobTotal(*job), job->paid);
+  auto* amount = moneyField(t("Amount received"), QStringLiteral("payment.amount"), wholeText(offered));
+  const QList<FormField*> fields{amount};
+  return openFormSheet(screen, t("Record payment"), {amount}, fields, [=, &store]() {
+    if (!store.jobs().byId(jobId)) return recordGone(screen);
+    // A ready job is handed over with its payment.
+    store.recordJobPayment(jobId, fieldNumber(amount));
+    return true;
+  });
+}
+
+bool removeJobLine(MotorStore& store, int64_t lineId) {
+  const JobPart* found = store.jobParts().byId(lineId);
+  if (!found) return false;
+  const JobPart line = *found;
+  // What was issued for the line goes back on the shelf, with the movement to show it.
+  if (line.partId && store.parts().byId(*line.partId))
+    store.movePart(*line.partId, "return", line.qty, line.cost, std::nullopt, "Job " + std::to_string(line.jobId));
+  return store.deleteJobPart(lineId);
+}
+
+QString jobStatusLink(const MotorsApp& app, int64_t jobId) {
+  const MotorStore& store = app.store();
+  const Job* job = store.jobs().byId(jobId);
+  if (!job || !job->contact || job->contact->empty()) return {};
+  const QString link = app.sync().jobLink(*job);
+  if (link.isEmpty()) return {};
+  QString vehicle;
+  if (job->vehicleDesc)
+    vehicle = qs(*job->vehicleDesc);
+  else if (job->vehicleReg)
+    vehicle = qs(*job->vehicleReg);
+  QString text = t("Namaste {name}, the status and bill of your {vehicle} at {shop}: {link}");
+  text.replace(QStringLiteral("{name}"), job->customerName ? qs(*job->customerName) : QString())
+      .replace(QStringLiteral("{vehicle}"), vehicle)
+      .replace(QStringLiteral("{shop}"), qs(store.shopName()))
+      .replace(QStringLiteral("{link}"), link);
+  return qs(waLink(*job->contact, text.toStdString()));
+}
+
+bool sendJobStatus(const MotorsApp& app, int64_t jobId) {
+  const QString link = jobStatusLink(app, jobId);
+  if (link.isEmpty()) return false;
+  return openExternalUrl(QUrl(link));
+}
+
+}  // namespace motors
