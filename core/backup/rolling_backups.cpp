@@ -34,14 +34,14 @@ constexpr KindName kNames[] = {
 
 bool isSafety(Kind k) { return k != Kind::Daily; }
 
-// Reads "YYYY-MM-DD" (daily) or "YYYY-MM-DD-HHMM" (safety copy) followed by ".json".
+// Reads "YYYY-MM-DD" (daily) or "YYYY-MM-DD-HHMMSS" (safety copy) followed by ".json".
 std::optional<LocalDateTime> readStamp(const std::string& rest, bool withTime) {
-  int y = 0, mo = 0, d = 0, hm = 0;
+  int y = 0, mo = 0, d = 0, hms = 0;
   char tail[8] = {};
   int n = 0;
   if (withTime) {
-    if (rest.size() != std::string("2026-12-17-0930.json").size()) return std::nullopt;
-    n = std::sscanf(rest.c_str(), "%4d-%2d-%2d-%4d%5s", &y, &mo, &d, &hm, tail);
+    if (rest.size() != std::string("2026-12-17-093000.json").size()) return std::nullopt;
+    n = std::sscanf(rest.c_str(), "%4d-%2d-%2d-%6d%5s", &y, &mo, &d, &hms, tail);
     if (n != 5) return std::nullopt;
   } else {
     if (rest.size() != std::string("2026-12-17.json").size()) return std::nullopt;
@@ -49,8 +49,9 @@ std::optional<LocalDateTime> readStamp(const std::string& rest, bool withTime) {
     if (n != 4) return std::nullopt;
   }
   if (std::string(tail) != ".json") return std::nullopt;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || hm / 100 > 23 || hm % 100 > 59) return std::nullopt;
-  return LocalDateTime::fromParts(y, mo, d, hm / 100, hm % 100);
+  const int h = hms / 10000, mi = hms / 100 % 100, sec = hms % 100;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || sec > 59) return std::nullopt;
+  return LocalDateTime::fromParts(y, mo, d, h, mi, sec);
 }
 
 void syncFolder(const fs::path& folder) {
@@ -114,8 +115,9 @@ std::string fileName(Kind kind, const LocalDateTime& at) {
   if (kind == Kind::Daily) {
     std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d.json", prefix, at.year(), at.month(), at.day());
   } else {
-    std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d-%02d%02d.json", prefix, at.year(), at.month(), at.day(),
-                  at.hour(), at.minute());
+    // To the second: two restores in one minute must not share a copy.
+    std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d-%02d%02d%02d.json", prefix, at.year(), at.month(), at.day(),
+                  at.hour(), at.minute(), at.second());
   }
   return buf;
 }

@@ -25,7 +25,7 @@ struct Entry {
   std::string path;
   std::string name;
   Kind kind = Kind::Daily;
-  LocalDateTime at;   // from the file name: the day (daily) or the minute (safety copy)
+  LocalDateTime at;   // from the file name: the day (daily) or the second (safety copy)
   uint64_t bytes = 0;
 };
 
@@ -42,7 +42,7 @@ struct Counts {
 // <store folder>/backups
 std::string folderFor(const std::string& storeDir);
 
-// "motors-daily-2026-12-17.json", "motors-before-restore-2026-12-17-0930.json", ...
+// "motors-daily-2026-12-17.json", "motors-before-restore-2026-12-17-093015.json", ...
 std::string fileName(Kind kind, const LocalDateTime& at);
 
 // The backups in the folder, newest first; files of other names are left out.

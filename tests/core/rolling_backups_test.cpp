@@ -54,7 +54,7 @@ TEST_F(RollingBackupsTest, OneDailyBackupADayAndTheOldestBeyondThirtyGoes) {
 
   // Safety copies are kept apart: they never push a daily backup out.
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(rolling::write(folder, rolling::Kind::BeforeReset, first.addDays(40).addMicros(i * 60000000LL),
+    ASSERT_TRUE(rolling::write(folder, rolling::Kind::BeforeReset, first.addDays(40).addMicros(i * 1000000LL),
                                "{}", &error));
   }
   EXPECT_EQ(rolling::list(folder).size(), rolling::kKeep + 3);
@@ -77,6 +77,7 @@ TEST_F(RollingBackupsTest, ASafetyCopyBeforeAResetRestoresTheDataAsItWas) {
   EXPECT_EQ(entries[0].kind, rolling::Kind::BeforeReset);
   EXPECT_EQ(entries[0].at.hour(), now.hour());
   EXPECT_EQ(entries[0].at.minute(), now.minute());
+  EXPECT_EQ(entries[0].at.second(), now.second());
   auto counts = rolling::readCounts(entries[0].path, &error);
   ASSERT_TRUE(counts) << error;
   EXPECT_EQ(counts->vehicles, 1u);
