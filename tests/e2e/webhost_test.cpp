@@ -1,249 +1,10 @@
 // The web host as the app meets it: a real process on 127.0.0.1, driven with plain HTTP.
-#include "host_crypto.h"
+#include "public_host_fixture.h"
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-#include <nlohmann/json.hpp>
+#include "throttle.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <set>
-#include <thread>
-
+namespace webhost_e2e {
 namespace {
-
-using Json = nlohmann::ordered_json;
-namespace fs = std::filesystem;
-
-// RFC 6238's SHA-1 test secret, "12345678901234567890", in Base32.
-constexpr const char* kTotpBase32 = "GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ";
-constexpr const char* kTotpSecret = "12345678901234567890";
-const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + std::string("\0\0\0\rIHDR-fake-image-bytes", 25);
-
-struct ProcessResult {
-  int exitCode = -1;
-  std::string output;
-};
-
-void writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-// Starts the program with the given stdin; its stdout (and, when asked, stderr) go to outFd.
-pid_t spawn(const std::vector<std::string>& args, const std::string& input, int* outFd,
-            bool mergeStderr) {
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    if (mergeStderr) dup2(out[1], STDERR_FILENO);
-    close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-    std::vector<char*> argv;
-    std::string program = WEBHOST_PROGRAM;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  writeAll(in[1], input);
-  close(in[1]);
-  *outFd = out[0];
-  return pid;
-}
-
-ProcessResult runToEnd(const std::vector<std::string>& args, const std::string& input) {
-  int fd = -1;
-  pid_t pid = spawn(args, input, &fd, true);
-  ProcessResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
-  close(fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-struct Answer {
-  int status = 0;
-  Json body;
-  std::string raw;
-  std::string contentType;
-  std::string setCookie;
-};
-
-// One signed-in app installation: its own session, cursor and client.
-class Device {
- public:
-  explicit Device(int port) : port_(port), client_("127.0.0.1", port) {
-    client_.set_url_encode(false);
-    client_.set_read_timeout(30, 0);
-  }
-
-  Answer request(const std::string& method, const std::string& path, const std::string& body) {
-    httplib::Headers headers{{"Accept", "application/json"}};
-    if (!token.empty()) headers.emplace("Cookie", "vesk_session=" + token);
-    auto res = method == "GET" ? client_.Get(path, headers)
-                               : client_.Post(path, headers, body, "application/json");
-    Answer a;
-    if (!res) return a;
-    a.status = res->status;
-    a.raw = res->body;
-    a.contentType = res->get_header_value("Content-Type");
-    a.setCookie = res->get_header_value("Set-Cookie");
-    a.body = Json::parse(a.raw, nullptr, false);
-    return a;
-  }
-  Answer post(const std::string& path, const Json& body) { return request("POST", path, body.dump()); }
-  Answer get(const std::string& path) { return request("GET", path, ""); }
-
-  Answer login(const std::string& user, const std::string& password) {
-    Answer a = post("/api/v1/auth/login", {{"username", user}, {"password", password}});
-    if (a.status == 200 && a.body.value("ok", false)) token = a.body["token"].get<std::string>();
-    return a;
-  }
-
-  // One exchange from the device's cursor; the cursor moves on only when it succeeds.
-  Json sync(const Json& changes = Json::object(), const Json& deleted = Json::array(),
-            const Json* profile = nullptr) {
-    Json req{{"since", cursor ? Json(*cursor) : Json(nullptr)}, {"changes", changes}, {"deleted", deleted}};
-    if (profile) req["profile"] = *profile;
-    Answer a = post("/api/v1/motors/sync", req);
-    EXPECT_EQ(a.status, 200) << a.raw;
-    if (a.status == 200) cursor = a.body["cursor"].get<std::string>();
-    return a.body;
-  }
-
-  int port() const { return port_; }
-  std::string token;
-  std::optional<std::string> cursor;
-
- private:
-  int port_;
-  httplib::Client client_;
-};
-
-// uids of the items of one kind in an answer's "records".
-std::set<std::string> uidsOf(const Json& answer, const char* kind) {
-  std::set<std::string> out;
-  if (answer.contains("records") && answer["records"].contains(kind))
-    for (const auto& item : answer["records"][kind]) out.insert(item["uid"].get<std::string>());
-  return out;
-}
-
-const Json* itemOf(const Json& answer, const char* kind, const std::string& uid) {
-  if (!answer.contains("records") || !answer["records"].contains(kind)) return nullptr;
-  for (const auto& item : answer["records"][kind])
-    if (item["uid"] == uid) return &item;
-  return nullptr;
-}
-
-Json vehicle(const std::string& uid, double askPrice, bool publicOn = false) {
-  return Json{{"uid", uid},           {"vtype", "car"},     {"reg_no", "HR26 AB 1001"},
-              {"make", "Maruti"},     {"model", "Swift"},   {"year", 2019},
-              {"ask_price", askPrice}, {"status", "available"}, {"public_on", publicOn}};
-}
-
-class WebhostTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "webhost-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    db_ = (dir_ / "host.db").string();
-  }
-
-  void TearDown() override {
-    stopServer();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  void addUser(const std::string& name, const std::string& password, const std::string& shop,
-               const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args{"--db", db_, "--add-user", name, "--password-stdin", "--shop", shop};
-    args.insert(args.end(), extra.begin(), extra.end());
-    ProcessResult r = runToEnd(args, password + "\n");
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-  }
-
-  void startServer(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args{"--db", db_, "--port", "0"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    int fd = -1;
-    pid_ = spawn(args, "", &fd, false);
-    ASSERT_GT(pid_, 0);
-    outFd_ = fd;
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char c[256];
-      ssize_t n = read(fd, c, sizeof c);
-      if (n <= 0) break;
-      line.append(c, static_cast<std::size_t>(n));
-    }
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(line, m, std::regex(R"(^listening on 127\.0\.0\.1:(\d+)\n)"))) << line;
-    port_ = std::stoi(m[1]);
-  }
-
-  void stopServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "webhost did not stop cleanly";
-    close(outFd_);
-    pid_ = -1;
-  }
-
-  Device signedIn(const std::string& user, const std::string& password) {
-    Device d(port_);
-    Answer a = d.login(user, password);
-    EXPECT_EQ(a.status, 200) << a.raw;
-    return d;
-  }
-
-  fs::path dir_;
-  std::string db_;
-  pid_t pid_ = -1;
-  int outFd_ = -1;
-  int port_ = 0;
-};
-
-// A shop with two users, and a second shop whose data must never mix with the first.
-class ShopTest : public WebhostTest {
- protected:
-  void SetUp() override {
-    WebhostTest::SetUp();
-    addUser("alice", "alice pass", "Sharma Motors");
-    addUser("ravi", "ravi pass", "Sharma Motors");
-    addUser("carol", "carol pass", "Other Motors");
-    startServer(extra_);
-  }
-  std::vector<std::string> extra_;
-};
 
 // ---- sign-in ----
 
@@ -474,7 +235,6 @@ TEST_F(ShopTest, BadRequestsAreRefusedWhole) {
       {"one good and one bad record", R"({"changes": {"vehicle": [{"uid": "good1"}, {"make": "no uid"}]}})"},
       {"uid with a path in it", R"({"changes": {"vehicle": [{"uid": "../etc"}]}})"},
       {"deletion without uid", R"({"changes": {"vehicle": [{"uid": "good2"}]}, "deleted": [{"kind": "sale"}]})"},
-      {"cursor not a number", R"({"since": "abc"})"},
       {"profile not an object", R"({"profile": "Sharma"})"},
       {"profile name not a text", R"({"profile": {"name": 5}})"},
   };
@@ -515,6 +275,229 @@ TEST_F(ShopTest, StateAndSessionsSurviveARestart) {
   // A cursor this website never handed out (another database) starts the device over.
   b2.cursor = "999999";
   EXPECT_EQ(uidsOf(b2.sync(), "vehicle"), (std::set<std::string>{"v1", "v2"}));
+}
+
+// Any cursor the host never handed out starts the device over, whatever its form: refusing one
+// would leave a device that once stored it unable to sync at all.
+TEST_F(ShopTest, ACursorTheHostNeverIssuedStartsOver) {
+  Device a = signedIn("alice", "alice pass");
+  a.sync({{"vehicle", {vehicle("v1", 1000.0)}}});
+  Device b = signedIn("ravi", "ravi pass");
+  const std::string cursors[] = {
+      "{}", "[]", "true", "-1", "1.5", "\"\"", "\"abc\"", "\"-3\"", "\"1e3\"",
+      "\"" + std::string(10000, '7') + "\"", "\"1\\u00002\"", "1234567890123456789",
+      "\"1234567890123456789\"", "99999999999999999999999", "\"999999\""};
+  for (const auto& since : cursors) {
+    Answer r = b.request("POST", "/api/v1/motors/sync", R"({"since": )" + since + "}");
+    EXPECT_EQ(r.status, 200) << since.substr(0, 40) << ": " << r.raw.substr(0, 200);
+    EXPECT_EQ(uidsOf(r.body, "vehicle"), std::set<std::string>{"v1"}) << since.substr(0, 40);
+  }
+  // A cursor it did hand out still counts, in text or number form.
+  std::string cursor = b.sync()["cursor"].get<std::string>();
+  for (const auto& since : {"\"" + cursor + "\"", cursor}) {
+    Answer r = b.request("POST", "/api/v1/motors/sync", R"({"since": )" + since + "}");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body["records"].empty()) << since;
+  }
+}
+
+// ---- sign-in back-off ----
+
+TEST(Throttle, BackoffLocksAfterTheFreeFailuresAndDoublesUpToItsCap) {
+  std::int64_t now = 1000;
+  webhost::Backoff guard({3, 60, 240, 3600}, [&] { return now; });
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(guard.lockedFor("alice"), 0) << "failure " << i << " is free";
+    guard.fail("alice");
+  }
+  struct Step {
+    std::int64_t advance;
+    std::int64_t locked;
+  } steps[] = {{0, 60}, {59, 1}, {1, 0}};
+  for (const auto& s : steps) {
+    now += s.advance;
+    EXPECT_EQ(guard.lockedFor("alice"), s.locked) << "at " << now;
+  }
+  EXPECT_EQ(guard.lockedFor("ravi"), 0) << "another key is not touched";
+  guard.fail("alice");
+  EXPECT_EQ(guard.lockedFor("alice"), 120) << "each further failure doubles the lock";
+  guard.fail("alice");
+  EXPECT_EQ(guard.lockedFor("alice"), 240);
+  guard.fail("alice");
+  EXPECT_EQ(guard.lockedFor("alice"), 240) << "up to the cap";
+  guard.forgive("alice");
+  EXPECT_EQ(guard.lockedFor("alice"), 240) << "a forgiven attempt leaves the earlier failures";
+  now += 3600;
+  EXPECT_EQ(guard.lockedFor("alice"), 0) << "quiet for the forget time, the key starts afresh";
+  guard.fail("alice");
+  EXPECT_EQ(guard.lockedFor("alice"), 0);
+  guard.reset("alice");
+  for (int i = 0; i < 3; ++i) guard.fail("alice");
+  EXPECT_EQ(guard.lockedFor("alice"), 60) << "a reset key has its free failures again, no more";
+}
+
+TEST(Throttle, RateWindowAllowsItsLimitPerWindow) {
+  std::int64_t now = 0;
+  webhost::RateWindow limit(2, 600, [&] { return now; });
+  EXPECT_EQ(limit.take("1.2.3.4"), 0);
+  EXPECT_EQ(limit.take("1.2.3.4"), 0);
+  EXPECT_EQ(limit.take("5.6.7.8"), 0) << "clients are counted apart";
+  now = 100;
+  EXPECT_EQ(limit.take("1.2.3.4"), 500);
+  EXPECT_EQ(webhost::minutesText(500), "9 minutes");
+  EXPECT_EQ(webhost::minutesText(30), "1 minute");
+  now = 600;
+  EXPECT_EQ(limit.take("1.2.3.4"), 0) << "a new window";
+}
+
+TEST_F(ShopTest, WrongPasswordsLockTheAccountAndThenTheClient) {
+  auto tooMany = [](const Answer& a) {
+    return a.status == 429 && a.body["ok"] == false && !a.retryAfter.empty() &&
+           std::regex_match(a.body["error"].get<std::string>(),
+                            std::regex("Too many attempts \u2014 try again in [0-9]+ minutes?\\."));
+  };
+  // Ten wrong passwords for one account, from two clients: the eleventh try, right or wrong,
+  // waits, wherever it comes from.
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 10; ++i)
+    threads.emplace_back([&, i] {
+      Device d(port_);
+      d.client = i % 2 ? "10.0.0.1" : "10.0.0.2";
+      EXPECT_EQ(d.login("alice", "guess " + std::to_string(i)).status, 401);
+    });
+  for (auto& t : threads) t.join();
+  threads.clear();
+  for (const char* client : {"10.0.0.1", "10.0.0.3"}) {
+    Device d(port_);
+    d.client = client;
+    Answer locked = d.login("alice", "alice pass");
+    EXPECT_TRUE(tooMany(locked)) << client << ": " << locked.raw;
+    EXPECT_EQ(locked.body["error"], "Too many attempts \u2014 try again in 1 minute.");
+    EXPECT_TRUE(d.token.empty());
+  }
+  Device ravi(port_);
+  ravi.client = "10.0.0.1";
+  EXPECT_EQ(ravi.login("ravi", "ravi pass").status, 200) << "other accounts are not locked";
+
+  // One client guessing many names is held back as a client.
+  for (int i = 0; i < 20; ++i)
+    threads.emplace_back([&, i] {
+      Device d(port_);
+      d.client = "10.0.0.9";
+      EXPECT_EQ(d.login("name" + std::to_string(i), "x").status, 401);
+    });
+  for (auto& t : threads) t.join();
+  Device same(port_);
+  same.client = "10.0.0.9";
+  EXPECT_TRUE(tooMany(same.login("carol", "carol pass")));
+  Device elsewhere(port_);
+  elsewhere.client = "10.0.0.10";
+  EXPECT_EQ(elsewhere.login("carol", "carol pass").status, 200);
+}
+
+TEST_F(WebhostTest, WrongCodesAcrossSignInsLockTheSecondStep) {
+  addUser("bob", "bob pass", "Bob Autos", {"--totp-secret", kTotpBase32});
+  startServer();
+  std::int64_t step = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count() / 30;
+  std::set<std::string> window;
+  for (std::int64_t s = step - 3; s <= step + 3; ++s) window.insert(webhost::totpCode(kTotpSecret, s));
+  std::string wrong = "000001";
+  // Four wrong codes in each of three sign-ins: never five in one step, twelve in all.
+  int code = 1;
+  for (int signIn = 0; signIn < 3; ++signIn) {
+    Device d(port_);
+    d.client = "10.1.0." + std::to_string(signIn);
+    Answer first = d.login("bob", "bob pass");
+    ASSERT_EQ(first.status, 200) << first.raw;
+    std::string mfaToken = first.body["mfa_token"].get<std::string>();
+    for (int i = 0; i < 4; ++i) {
+      char text[8];
+      do std::snprintf(text, sizeof text, "%06d", code++);
+      while (window.count(text));
+      Answer bad = d.post("/api/v1/auth/mfa", {{"mfa_token", mfaToken}, {"code", text}});
+      if (signIn * 4 + i < 10) EXPECT_EQ(bad.status, 401) << signIn << "/" << i;
+      else EXPECT_EQ(bad.status, 429) << signIn << "/" << i << ": " << bad.raw;
+    }
+  }
+  Device d(port_);
+  d.client = "10.1.0.9";
+  Answer again = d.login("bob", "bob pass");
+  EXPECT_EQ(again.status, 429) << "the account waits, even with the right password: " << again.raw;
+  EXPECT_EQ(again.body["error"].get<std::string>().rfind("Too many attempts \u2014 try again in ", 0), 0u);
+}
+
+// ---- what one request may cost ----
+
+// Peak resident memory of a process, in bytes.
+std::size_t peakMemory(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST_F(ShopTest, LargeBodiesAreRefusedWithoutBeingHeld) {
+  Device a = signedIn("alice", "alice pass");
+  ASSERT_EQ(a.sync().is_object(), true);
+  const std::size_t before = peakMemory(pid_);
+  ASSERT_GT(before, 0u);
+  const std::string sixtyMb(60u * 1024 * 1024, ' ');
+  struct Case {
+    const char* what;
+    std::string path;
+    bool signedIn;
+    int status;
+  } cases[] = {
+      {"sign-in", "/api/v1/auth/login", false, 413},
+      {"second step", "/api/v1/auth/mfa", false, 413},
+      {"a public form", "/api/v1/public/enquiry", false, 413},
+      {"sync without a session", "/api/v1/motors/sync", false, 401},
+      {"photo above its cap", "/api/v1/motors/photo", true, 413},
+      {"reminder settings", "/api/v1/motors/care/settings", true, 413},
+  };
+  std::vector<std::thread> threads;
+  for (const auto& c : cases)
+    threads.emplace_back([&] {
+      Device d(port_);
+      if (c.signedIn) d.token = a.token;
+      Answer r = d.request("POST", c.path, sixtyMb);
+      EXPECT_EQ(r.status, c.status) << c.what << ": " << r.raw.substr(0, 200);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_LT(peakMemory(pid_) - before, 16u * 1024 * 1024) << "bodies beyond their limit are dropped, not held";
+
+  // A body of tiny values would take many times its size once parsed: it is refused first.
+  std::string tiny = R"({"changes": {"vehicle": [{"uid": "v1", "notes": [)";
+  for (int i = 0; i < 2 * 1024 * 1024; ++i) tiny += "[],";
+  tiny += "[]]}]}}";
+  const std::size_t beforeParse = peakMemory(pid_);
+  Answer r = a.request("POST", "/api/v1/motors/sync", tiny);
+  EXPECT_EQ(r.status, 400) << r.raw.substr(0, 200);
+  EXPECT_EQ(r.body["error"], "The request holds too many small values for its size.");
+  EXPECT_LT(peakMemory(pid_) - beforeParse, 4 * tiny.size()) << "the body was not parsed";
+  EXPECT_EQ(a.sync({{"vehicle", {vehicle("v2", 1.0)}}})["ok"], true) << "ordinary records still go through";
+}
+
+TEST_F(WebhostTest, VerboseLogEscapesWhatClientsSend) {
+  addUser("alice", "alice pass", "Sharma Motors");
+  const std::string log = (dir_ / "host.log").string();
+  startServer({"--verbose"}, log);
+  Device d(port_);
+  d.get("/motors/x%0aPOST%20/forged%20200%00%1b[31m\\end");
+  d.post("/api/v1/auth/logout", Json::object());
+  stopServer();
+  std::ifstream in(log, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_NE(text.find("GET /motors/x\\x0aPOST /forged 200\\x00\\x1b[31m\\x5cend 404"), std::string::npos) << text;
+  std::istringstream lines(text);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  ASSERT_EQ(all.size(), 2u) << text;
+  EXPECT_EQ(all[1], "POST /api/v1/auth/logout 200");
 }
 
 // ---- photos ----
@@ -802,3 +785,4 @@ TEST_F(HistoryTest, CopyMovesTheCustomerVehicleForwardOnly) {
 }
 
 }  // namespace
+}  // namespace webhost_e2e

@@ -51,9 +51,46 @@ struct PublicItem {
   Json profile;
   std::string token;
   std::vector<std::string> photoUids;  // vehicles only, in their order
+  std::string shopSlug;
 };
 
 enum class MfaOutcome { Accepted, WrongCode, Unknown };
+
+// An enquiry, a vehicle booking or a part order sent from the online showroom, already checked
+// for shape; the store checks what it refers to.
+struct PublicEnquiry {
+  std::string shop;  // the showroom's slug
+  std::string kind;  // "enquiry", "booking" or "part_order"
+  std::string vehicleToken;
+  std::string partUid;
+  std::string name;
+  std::string contact;
+  std::string message;
+  std::int64_t qty = 1;
+  std::string leadSrc;
+};
+
+// A service, test drive, inspection or showroom visit booked online.
+struct PublicAppointment {
+  std::string shop;
+  std::string kind;
+  std::string name;
+  std::string contact;
+  std::string vehicle;
+  std::string need;
+  std::string prefDate;
+  std::string slot;
+  std::string message;
+  std::string leadSrc;
+};
+
+// How a public request ended: status 200, or 404 for anything not offered in an open showroom.
+struct PublicOutcome {
+  int status = 200;
+  Json profile;           // the shop's, for the thank-you page
+  double deposit = 0;     // of a booked vehicle
+  std::string what;       // the vehicle's or part's title
+};
 
 class HostStore {
  public:
@@ -90,8 +127,13 @@ class HostStore {
   std::optional<PublicItem> publicVehicle(const std::string& token);
   std::optional<PublicItem> sharedJob(const std::string& token);
   std::optional<StoredPhoto> publicPhoto(const std::string& vehicleToken, const std::string& photoUid);
-  // The shop's profile, its listed vehicles (with their tokens) when the showroom is open.
-  std::optional<Json> showroom(const std::string& slug, bool withVehicles);
+  // An open showroom: {"slug", "profile", "vehicles": [vehicle + "first_photo"], "parts": [...]}.
+  std::optional<Json> showroom(const std::string& slug);
+  // Records what a customer sent as an item of the host's own, so every device receives it.
+  PublicOutcome addPublicEnquiry(const PublicEnquiry& e);
+  PublicOutcome addPublicAppointment(const PublicAppointment& a);
+  // The user name of a pending second step, so its failures count against the account.
+  std::optional<std::string> mfaAccountName(const std::string& mfaToken);
 
  private:
   struct Shop {

@@ -3,30 +3,82 @@
 namespace webhost {
 namespace {
 
-bool tooDeep(std::string_view text) {
+// What a parse would cost, found without building anything: the nesting depth and a close
+// estimate of the bytes the parsed document takes (value slots, containers, keys and texts as
+// the library lays them out, with room for vector growth).
+struct Shape {
+  bool tooDeep = false;
+  std::size_t bytes = 0;
+};
+
+Shape shapeOf(std::string_view text) {
+  constexpr std::size_t kSlot = 16;       // one value
+  constexpr std::size_t kContainer = 48;  // the vector or map a container owns, with its allocation
+  constexpr std::size_t kKey = 32;        // the key text inside an object's member
+  constexpr std::size_t kText = 48;       // the text object a string value owns, with its allocation
+  constexpr std::size_t kShortText = 15;  // kept inside the text object itself
+  Shape shape;
   int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (char c : text) {
+  std::size_t slots = 0;
+  std::size_t heap = 0;
+  bool inString = false, escaped = false, inScalar = false;
+  std::size_t stringStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     if (inString) {
       if (escaped) escaped = false;
       else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
+      else if (c == '"') {
+        inString = false;
+        std::size_t length = i - stringStart;
+        if (length > kShortText) heap += length + 1 + 16;
+        std::size_t j = i + 1;
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
+        if (j < text.size() && text[j] == ':') slots += kKey;
+        else {
+          slots += kSlot;
+          heap += kText;
+        }
+      }
       continue;
     }
-    if (c == '"') inString = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return true;
-    } else if (c == ']' || c == '}') --depth;
+    bool scalarChar = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-' || c == '+' ||
+                      c == '.' || c == 'E';
+    if (scalarChar) {
+      if (!inScalar) slots += kSlot;
+      inScalar = true;
+      continue;
+    }
+    inScalar = false;
+    if (c == '"') {
+      inString = true;
+      stringStart = i + 1;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) {
+        shape.tooDeep = true;
+        return shape;
+      }
+      slots += kSlot;
+      heap += kContainer;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
   }
-  return false;
+  shape.bytes = slots + slots / 2 + heap;
+  return shape;
 }
 
 }  // namespace
 
 std::optional<Json> parseJsonBody(std::string_view body, std::string* error) {
-  if (tooDeep(body)) {
+  Shape shape = shapeOf(body);
+  if (shape.tooDeep) {
     *error = "The request nests too deeply.";
+    return std::nullopt;
+  }
+  // Real records take a few times their text; a body of tiny values would take many times more.
+  if (shape.bytes > kMaxJsonBlowUp * body.size() + kJsonBlowUpSlack) {
+    *error = "The request holds too many small values for its size.";
     return std::nullopt;
   }
   Json value = Json::parse(body.begin(), body.end(), nullptr, false);

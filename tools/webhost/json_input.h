@@ -13,6 +13,9 @@ using Json = nlohmann::ordered_json;
 
 // Deeper documents are refused before parsing: nothing the app sends nests beyond a few levels.
 inline constexpr int kMaxJsonDepth = 64;
+// A parsed body may take at most this many times its size (plus a little for small bodies).
+inline constexpr std::size_t kMaxJsonBlowUp = 8;
+inline constexpr std::size_t kJsonBlowUpSlack = 64 * 1024;
 
 // The parsed body, or nullopt with a short reason in *error.
 std::optional<Json> parseJsonBody(std::string_view body, std::string* error);

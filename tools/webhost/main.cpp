@@ -1,6 +1,7 @@
 // webhost: the family web host for development and tests, on 127.0.0.1 over plain HTTP.
 #include "host_crypto.h"
 #include "host_store.h"
+#include "log_text.h"
 #include "registration.h"
 #include "web_server.h"
 
@@ -182,7 +183,7 @@ std::optional<std::string> loadOrCreateKey(const std::string& path, std::string*
 
 // Public tokens are credentials of a kind: logs show the route, not the token.
 std::string redactedPath(const std::string& path) {
-  static const std::regex kToken(R"(^(/motors/(?:v|job|s|book)/)[0-9a-f]+)");
+  static const std::regex kToken(R"(^(/motors/(?:v|job|s|book|parts)/)[0-9a-f]+)");
   return std::regex_replace(path, kToken, "$1…");
 }
 
@@ -258,7 +259,8 @@ int main(int argc, char** argv) {
   host.install(server);
   if (o.verbose) {
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-      std::cerr << req.method << " " << redactedPath(req.path) << " " << res.status << "\n";
+      std::cerr << webhost::logSafe(req.method) << " " << webhost::logSafe(redactedPath(req.path)) << " "
+                << res.status << "\n";
     });
   }
 

@@ -208,12 +208,10 @@ std::string HostStore::newLinkToken(std::int64_t shopId, const std::string& kind
 // ---- the exchange ----
 
 Reply HostStore::exchange(const Session& s, const Json& request) {
+  // Any cursor this host did not hand out, whatever its form, starts the device over: refusing
+  // it would leave a device that once stored a broken one unable to sync at all.
   std::int64_t since = 0;
-  if (const Json* v = field(request, "since")) {
-    auto c = cursorValue(*v);
-    if (!c) return failure(400, "\"since\" is not a cursor of this website.");
-    since = *c;
-  }
+  if (const Json* v = field(request, "since")) since = cursorValue(*v).value_or(0);
 
   static const Json kNoChanges = Json::object();
   const Json* changes = field(request, "changes");
@@ -535,7 +533,7 @@ std::optional<PublicItem> HostStore::publicItem(const std::string& token, const 
   if (std::string_view(kind) == "vehicle" &&
       (!shop.showroomOn || !truthy(field(item->body, "public_on"))))
     return std::nullopt;
-  PublicItem page{std::move(item->body), shop.profile, token, {}};
+  PublicItem page{std::move(item->body), shop.profile, token, {}, shop.slug};
   if (std::string_view(kind) == "vehicle") {
     Stmt q(db_,
            "SELECT uid FROM items WHERE shop_id = ? AND kind = 'photo' AND deleted = 0 "
@@ -575,33 +573,6 @@ std::optional<StoredPhoto> HostStore::publicPhoto(const std::string& vehicleToke
   Stmt q(db_, "SELECT photo, photo_type FROM items WHERE shop_id = ? AND kind = 'photo' AND uid = ?");
   if (!q.bind(1, shopId).bind(2, photoUid).step() || q.isNull(0)) return std::nullopt;
   return StoredPhoto{q.text(0), q.text(1)};
-}
-
-std::optional<Json> HostStore::showroom(const std::string& slug, bool withVehicles) {
-  std::lock_guard lock(mu_);
-  std::int64_t shopId = 0;
-  {
-    Stmt q(db_, "SELECT id FROM shops WHERE slug = ?");
-    if (!q.bind(1, slug).step()) return std::nullopt;
-    shopId = q.i64(0);
-  }
-  Shop shop = loadShop(shopId);
-  if (!shop.showroomOn) return std::nullopt;
-  Json page{{"profile", shop.profile}, {"vehicles", Json::array()}};
-  if (!withVehicles) return page;
-  Json featured = Json::array();
-  Json others = Json::array();
-  Stmt q(db_, "SELECT body FROM items WHERE shop_id = ? AND kind = 'vehicle' AND deleted = 0 ORDER BY seq");
-  q.bind(1, shopId);
-  std::string ignored;
-  while (q.step()) {
-    auto body = parseJsonBody(q.text(0), &ignored);
-    if (!body || !truthy(field(*body, "public_on")) || !stringOf(*body, "public_token")) continue;
-    (truthy(field(*body, "featured")) ? featured : others).push_back(std::move(*body));
-  }
-  for (auto& v : others) featured.push_back(std::move(v));
-  page["vehicles"] = std::move(featured);
-  return page;
 }
 
 }  // namespace webhost

@@ -3,6 +3,7 @@
 
 #include "host_store.h"
 #include "registration.h"
+#include "throttle.h"
 
 #include <httplib.h>
 
@@ -11,25 +12,50 @@ namespace webhost {
 inline constexpr const char* kCookieName = "vesk_session";
 // Large enough for a whole shop's first exchange; photos are limited on their own.
 inline constexpr std::size_t kMaxBodyBytes = 64u * 1024 * 1024;
+// Sign-in, settings and the showroom's forms carry a few small fields.
+inline constexpr std::size_t kMaxSmallBody = 4 * 1024;
+inline constexpr std::size_t kMaxFormBody = 16 * 1024;
+
+// How often one client or one account may try.
+struct Limits {
+  Backoff::Rules account{10, 60, 60 * 60, 24 * 60 * 60};
+  Backoff::Rules client{20, 60, 60 * 60, 24 * 60 * 60};
+  int pagesPerMinute = 300;
+  int formsPerWindow = 10;
+  std::int64_t formWindowSeconds = 10 * 60;
+};
 
 class WebHost {
  public:
-  WebHost(HostStore& store, const HistoryBook& history, const HostConfig& config)
-      : store_(store), history_(history), config_(config) {}
+  WebHost(HostStore& store, const HistoryBook& history, const HostConfig& config,
+          Clock clock = steadyClock(), Limits limits = {});
   void install(httplib::Server& server);
+
+  // The client a request comes from: behind a front, the address it adds last to X-Forwarded-For.
+  static std::string clientOf(const httplib::Request& req);
+  // The most a request to this path may carry; more is read and dropped, never held.
+  std::size_t bodyLimit(const std::string& path) const;
 
  private:
   std::optional<Session> sessionOf(const httplib::Request& req);
-  void login(const httplib::Request& req, httplib::Response& res);
-  void mfa(const httplib::Request& req, httplib::Response& res);
-  void logout(const httplib::Request& req, httplib::Response& res);
+  bool throttled(const std::string& account, const std::string& client, httplib::Response& res);
+  void login(const httplib::Request& req, const std::string& body, httplib::Response& res);
+  void mfa(const httplib::Request& req, const std::string& body, httplib::Response& res);
+  void logout(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void history(const httplib::Request& req, httplib::Response& res);
-  void historyCopy(const httplib::Request& req, httplib::Response& res);
+  void historyCopy(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void signedIn(const std::int64_t userId, httplib::Response& res);
+  void publicEnquiry(const httplib::Request& req, const std::string& body, httplib::Response& res);
+  void publicAppointment(const httplib::Request& req, const std::string& body, httplib::Response& res);
+  bool pageAllowed(const httplib::Request& req, httplib::Response& res);
 
   HostStore& store_;
   const HistoryBook& history_;
   const HostConfig& config_;
+  Backoff accounts_;
+  Backoff clients_;
+  RateWindow pages_;
+  RateWindow forms_;
 };
 
 }  // namespace webhost
