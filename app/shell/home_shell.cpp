@@ -22,6 +22,7 @@
 #include "app/family/zoom.h"
 #include "app/screens/calendar_screen.h"
 #include "app/screens/care_screen.h"
+#include "app/screens/custody_screen.h"
 #include "app/screens/enquiries_screen.h"
 #include "app/screens/guide_screen.h"
 #include "app/screens/link_screen.h"
@@ -217,6 +218,7 @@ void HomeShell::buildOverflowMenu() {
   add(QStringLiteral("care"), QStringLiteral("🛡️ ") + t("Customer care"));
   add(QStringLiteral("enquiries"), QString());
   add(QStringLiteral("calendar"), QStringLiteral("📅 ") + t("Calendar"));
+  add(QStringLiteral("custody"), QStringLiteral("🤝 ") + t("Custody register"));
   add(QStringLiteral("guide"), QStringLiteral("📘 ") + t("Business guide"));
   add(QStringLiteral("shop"), t("Shop / branding"));
   add(QStringLiteral("export"), t("Export backup"));
@@ -294,6 +296,8 @@ void HomeShell::triggerOverflowAction(const QString& id) {
     pushPage(t("Enquiries"), createEnquiriesScreen(*context_));
   } else if (id == QLatin1String("calendar")) {
     pushPage(t("Calendar"), createCalendarScreen(*context_));
+  } else if (id == QLatin1String("custody")) {
+    pushPage(t("Custody register"), createCustodyScreen(*context_));
   } else if (id == QLatin1String("guide")) {
     pushPage(t("Business guide"), createGuideScreen());
   } else if (id == QLatin1String("shop")) {
