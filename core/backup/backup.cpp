@@ -1,9 +1,44 @@
 #include <cstdio>
+#include <unordered_set>
 
 #include "core/json/json_writer.h"
+#include "core/json/read_rules.h"
 #include "core/store/motor_store.h"
+#include "core/sync/sync_kinds.h"
 
 namespace motors {
+
+namespace {
+
+// A list holding one id or uid twice, described; absent when there is none.
+// Two records under one id would both go with a deletion of either, and two
+// under one uid would be one record to the website. Ids and uids are read by
+// the records' own rules; an empty uid is given a fresh one on saving.
+std::optional<std::string> repeatedIdentity(const JsonValue& data) {
+  for (const SyncKind& kind : syncKinds()) {
+    const JsonValue* list = data.find(kind.list);
+    if (!list || !list->isArray()) continue;  // the read itself reports a wrong shape
+    std::unordered_set<int64_t> ids;
+    std::unordered_set<std::string> uids;
+    for (const JsonValue& r : list->asArray()) {
+      if (!r.isObject()) continue;
+      const int64_t id = asInt(r.find("id"));
+      if (!ids.insert(id).second)
+        return "the list \"" + std::string(kind.list) + "\" holds id " + std::to_string(id) + " twice";
+      std::string uid = asS(r.find("uid"));
+      if (uid.empty()) continue;
+      if (uids.count(uid)) {
+        std::string shown;
+        appendQuoted(shown, uid.size() > 64 ? uid.substr(0, 64) + "..." : uid);
+        return "the list \"" + std::string(kind.list) + "\" holds uid " + shown + " twice";
+      }
+      uids.insert(std::move(uid));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::string MotorStore::backupFileName(const LocalDateTime& at) {
   char buf[64];
@@ -30,6 +65,7 @@ RestoreResult MotorStore::restoreBackup(std::string_view text) {
   const JsonValue* data = root.isObject() ? root.find("data") : nullptr;
   if (!app || !app->isString() || app->asString() != "motors" || !data || !data->isObject())
     return {RestoreResult::Kind::FormatError, "not a motors backup"};
+  if (auto repeated = repeatedIdentity(*data)) return {RestoreResult::Kind::FormatError, *repeated};
   // The data is decoded in full before anything is replaced, so a damaged
   // backup leaves the current content exactly as it was.
   if (!fromJson(*data)) return {RestoreResult::Kind::FormatError, "backup file is damaged"};

@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+
 namespace motors {
 
 const JsonValue* JsonValue::find(std::string_view key) const {
@@ -56,24 +58,65 @@ JsonValue convert(simdjson::dom::element e) {
 
 }  // namespace
 
+int jsonDepth(const JsonValue& v) {
+  int inner = 0;
+  if (v.isArray()) {
+    for (const auto& e : v.asArray()) inner = std::max(inner, jsonDepth(e));
+  } else if (v.isObject()) {
+    for (const auto& m : v.asObject()) inner = std::max(inner, jsonDepth(m.second));
+  } else {
+    return 0;
+  }
+  return inner + 1;
+}
+
+namespace {
+
+// The parser refuses deeper documents itself, at no extra cost. It counts a
+// value inside the deepest array or object as a level of its own, so it is
+// given one level more; parseJson checks the exact depth of what it returns,
+// and the store reads nothing nested but papers, which have a bound of their own.
+simdjson::dom::parser& limited(simdjson::dom::parser& p) {
+  // Should this fail, the first parse allocates again and reports it.
+  (void)!p.allocate(simdjson::SIMDJSON_PADDING, kMaxJsonDepth + 1);
+  return p;
+}
+
+std::string tooDeepError() {
+  return "FormatException: the data nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+}
+
+std::string decodeError(simdjson::error_code err) {
+  if (err == simdjson::DEPTH_ERROR) return tooDeepError();
+  return std::string("FormatException: ") + simdjson::error_message(err);
+}
+
+}  // namespace
+
 simdjson::dom::parser& threadParser() {
   thread_local simdjson::dom::parser parser;
-  return parser;
+  thread_local simdjson::dom::parser& ready = limited(parser);
+  return ready;
 }
 
 JsonParseResult parseJson(std::string_view text) {
   // One parser per thread keeps its buffers between documents (apart from
   // the document reader's, whose parse stays alive while it is read).
-  thread_local simdjson::dom::parser parser;
+  thread_local simdjson::dom::parser parserOwned;
+  thread_local simdjson::dom::parser& parser = limited(parserOwned);
   simdjson::dom::element root;
   auto err = parser.parse(text.data(), text.size(), true).get(root);
   if (err) {
     JsonParseResult r;
-    r.error = std::string("FormatException: ") + simdjson::error_message(err);
+    r.error = decodeError(err);
     return r;
   }
   JsonParseResult r;
   r.value = convert(root);
+  if (jsonDepth(*r.value) > kMaxJsonDepth) {
+    r.value.reset();
+    r.error = tooDeepError();
+  }
   return r;
 }
 
@@ -155,7 +198,7 @@ bool JsonDocumentReader::parse(std::string_view text, std::string* error) {
   impl_->parsed = false;
   auto err = impl_->parser.parse(text.data(), text.size(), true).get(impl_->root);
   if (err) {
-    if (error) *error = std::string("FormatException: ") + simdjson::error_message(err);
+    if (error) *error = decodeError(err);
     return false;
   }
   impl_->parsed = true;

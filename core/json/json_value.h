@@ -67,12 +67,20 @@ class JsonValue {
   std::variant<std::monostate, bool, int64_t, double, std::string, Array, Object> v_;
 };
 
+// The deepest nesting of arrays and objects accepted in any JSON the app reads
+// (the outermost value is level 1). The website refuses requests nested deeper,
+// so nothing deeper may get in: it could never be sent on.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Levels of nesting of a value: 0 for a scalar, 1 for a flat array or object.
+int jsonDepth(const JsonValue& v);
+
 struct JsonParseResult {
   std::optional<JsonValue> value;
   std::string error;  // the decoder's message when value is absent
 };
 
-// Parses a complete JSON text.
+// Parses a complete JSON text; refuses one nested deeper than kMaxJsonDepth.
 JsonParseResult parseJson(std::string_view text);
 
 // Compact JSON text of any value, with the writer's exact number and escape rules.
@@ -92,7 +100,9 @@ class JsonDocumentReader {
   JsonDocumentReader(const JsonDocumentReader&) = delete;
   JsonDocumentReader& operator=(const JsonDocumentReader&) = delete;
 
-  // False with the decoder's message when the text is not JSON.
+  // False with the decoder's message when the text is not JSON or nests
+  // deeper than kMaxJsonDepth (an empty array or object one level deeper
+  // still passes: callers bound what they keep of nested values).
   bool parse(std::string_view text, std::string* error);
   bool rootIsObject() const;
   // The top-level member with this key (the last one when repeated).

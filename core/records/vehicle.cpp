@@ -76,7 +76,7 @@ std::optional<Vehicle> Vehicle::fromJson(const JsonValue& o) {
     if (!p->isArray()) return std::nullopt;
     v.papers.reserve(p->asArray().size());
     for (const JsonValue& e : p->asArray()) {
-      if (!e.isObject()) return std::nullopt;
+      if (!e.isObject() || jsonDepth(e) > kMaxPaperDepth) return std::nullopt;
       v.papers.push_back(e.asObject());
     }
   }

@@ -16,6 +16,11 @@ class JsonWriter;
 // the website, "note". Held as a keyed map so unknown keys travel unchanged.
 using PaperEntry = JsonValue::Object;
 
+// A paper entry lies five levels down in a backup (envelope, data, list,
+// vehicle, papers), deeper than anywhere else; one that nests more would make
+// the backup unreadable, so no vehicle holding one can be read.
+inline constexpr int kMaxPaperDepth = kMaxJsonDepth - 5;
+
 // Text of a paper entry member, "" when missing or null.
 std::string paperText(const PaperEntry& p, std::string_view key);
 void setPaperText(PaperEntry& p, std::string_view key, std::string value);

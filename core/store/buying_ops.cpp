@@ -11,6 +11,7 @@ namespace motors {
 PurchaseOrder MotorStore::addPO(PurchaseOrder po) {
   po.id = purchaseOrders_.nextId();
   po.uid.clear();
+  if (po.id == 0) return po;  // no id left: nothing added
   // An order that arrived with a number or a date keeps it.
   if (!po.poNo || po.poNo->empty()) po.poNo = poNumber(po.id);
   if (!po.date) po.date = LocalDateTime::now();
@@ -33,6 +34,7 @@ bool MotorStore::savePO(const PurchaseOrder& po) {
 POLine MotorStore::addPOLine(POLine line) {
   line.id = poLines_.nextId();
   line.uid.clear();
+  if (line.id == 0) return line;  // no id left: nothing added
   POLine added = poLines_.append(std::move(line));
   commit();
   return storedCopy(poLines_, added.id, added);
@@ -74,6 +76,10 @@ bool MotorStore::receivePO(int64_t poId) {
   // Receiving twice would count the stock twice.
   if (!poCanReceive(purchaseOrders_[*i].status)) return false;
   const PurchaseOrder& po = purchaseOrders_[*i];
+  size_t moves = 0;
+  for (const auto& line : poLines_)
+    if (line.poId == poId && line.partId && parts_.indexOf(*line.partId)) ++moves;
+  if (!partMoves_.idsLeft(moves)) return false;  // no ids left for its movements: nothing received
   const std::string party = vendorName(po.vendorId);
   const LocalDateTime now = LocalDateTime::now();
   for (const auto& line : poLines_) {
@@ -101,6 +107,9 @@ bool MotorStore::receivePO(int64_t poId) {
 int MotorStore::generateAutoPO() {
   std::vector<AutoPOGroup> groups = autoPOGroups(parts_.items());
   if (groups.empty()) return 0;
+  size_t lines = 0;
+  for (const auto& g : groups) lines += g.parts.size();
+  if (!purchaseOrders_.idsLeft(groups.size()) || !poLines_.idsLeft(lines)) return 0;  // no ids left: none drafted
   const LocalDateTime now = LocalDateTime::now();
   for (const auto& g : groups) {
     PurchaseOrder po;
@@ -130,6 +139,7 @@ int MotorStore::generateAutoPO() {
 Vendor MotorStore::addVendor(Vendor vendor) {
   vendor.id = vendors_.nextId();
   vendor.uid.clear();
+  if (vendor.id == 0) return vendor;  // no id left: nothing added
   Vendor added = vendors_.append(std::move(vendor));
   commit();
   return storedCopy(vendors_, added.id, added);
@@ -169,6 +179,7 @@ size_t MotorStore::partsForVendor(int64_t vendorId) const {
 Expense MotorStore::addExpense(Expense expense) {
   expense.id = expenses_.nextId();
   expense.uid.clear();
+  if (expense.id == 0) return expense;  // no id left: nothing added
   Expense added = expenses_.append(std::move(expense));
   commit();
   return storedCopy(expenses_, added.id, added);

@@ -44,6 +44,7 @@ std::optional<CareVehicle> MotorStore::careFromSale(const Vehicle& vehicle, cons
   if (blank(sale.buyerName) && blank(sale.buyerContact)) return std::nullopt;
   const std::string desc = vehicleDescription(vehicle);
   auto found = findCare(cares_.items(), vehicle.regNo, sale.buyerContact, desc);
+  if (!found && !cares_.idsLeft(1)) return std::nullopt;  // no id left: not followed
   CareVehicle c = found ? cares_[*found] : newCare(cares_.nextId(), "sale");
 
   if (sale.buyerName) c.customerName = sale.buyerName;
@@ -73,6 +74,7 @@ std::optional<CareVehicle> MotorStore::careFromSale(const Vehicle& vehicle, cons
 std::optional<CareVehicle> MotorStore::careFromJob(const Job& job) {
   if (blank(job.customerName) && blank(job.contact)) return std::nullopt;
   auto found = findCare(cares_.items(), job.vehicleReg, job.contact, job.vehicleDesc);
+  if (!found && !cares_.idsLeft(1)) return std::nullopt;  // no id left: not followed
   CareVehicle c = found ? cares_[*found] : newCare(cares_.nextId(), "service");
 
   if (job.customerName) c.customerName = job.customerName;
@@ -94,6 +96,7 @@ std::optional<CareVehicle> MotorStore::careFromJob(const Job& job) {
 CareVehicle MotorStore::addCare(CareVehicle c) {
   c.id = cares_.nextId();
   c.uid.clear();
+  if (c.id == 0) return c;  // no id left: nothing added
   CareVehicle added = cares_.append(std::move(c));
   commit();
   return afterCommit(cares_, added);
@@ -131,6 +134,7 @@ Reminder MotorStore::logReminder(const CareVehicle& c, const std::string& what, 
                                  const std::string& channel) {
   Reminder r;
   r.id = reminders_.nextId();
+  if (r.id == 0) return r;  // no id left: nothing added
   r.careId = c.id;
   r.what = what;
   r.dueDate = due;

@@ -71,6 +71,7 @@ std::optional<Part> MotorStore::harvestPart(int64_t vehicleId, const std::string
     fits += **piece;
   }
 
+  if (!parts_.idsLeft(1) || !partMoves_.idsLeft(1)) return std::nullopt;  // no id left: nothing added
   Part p;
   p.id = parts_.nextId();
   p.name = partName;

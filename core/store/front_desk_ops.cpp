@@ -7,6 +7,7 @@ namespace motors {
 Appointment MotorStore::addAppointment(Appointment a) {
   a.id = appointments_.nextId();
   a.uid.clear();
+  if (a.id == 0) return a;  // no id left: nothing added
   const int64_t id = a.id;
   appointments_.append(std::move(a));
   commit();
@@ -29,7 +30,7 @@ bool MotorStore::setAppointmentStatus(int64_t appointmentId, const std::string& 
 
 std::optional<Job> MotorStore::appointmentToJob(const Appointment& a) {
   auto i = appointments_.indexOf(a.id);
-  if (!i) return std::nullopt;
+  if (!i || !jobs_.idsLeft(1)) return std::nullopt;
   Job job;
   job.customerName = a.name;
   job.contact = a.contact;

@@ -8,6 +8,7 @@ namespace motors {
 Vehicle MotorStore::addVehicle(Vehicle vehicle) {
   vehicle.id = vehicles_.nextId();
   vehicle.uid.clear();
+  if (vehicle.id == 0) return vehicle;  // no id left: nothing added
   const int64_t id = vehicles_.append(std::move(vehicle)).id;
   commit();
   return *vehicles_.byId(id);  // as saved, with its uid
@@ -50,6 +51,7 @@ std::optional<Sale> MotorStore::sellVehicle(int64_t vehicleId, Sale sale, double
   const std::string& status = vehicles_[*i].status;
   // A second sale of the same vehicle would count its price twice.
   if (status == "sold" || status == "returned" || status == "dismantled") return std::nullopt;
+  if (!sales_.idsLeft(1) || (initialPayment > 0 && !payments_.idsLeft(1))) return std::nullopt;
 
   sale.id = sales_.nextId();
   sale.uid.clear();
@@ -100,6 +102,7 @@ double MotorStore::paidFor(int64_t vehicleId) const {
 Payment MotorStore::addPayment(Payment payment) {
   payment.id = payments_.nextId();
   payment.uid.clear();
+  if (payment.id == 0) return payment;  // no id left: nothing added
   const int64_t id = payments_.append(std::move(payment)).id;
   commit();
   return *payments_.byId(id);

@@ -10,6 +10,7 @@ namespace motors {
 Job MotorStore::addJob(Job job) {
   job.id = jobs_.nextId();
   job.uid.clear();
+  if (job.id == 0) return job;  // no id left: nothing added
   // A job that arrived with a number keeps it.
   if (!job.jobNo || job.jobNo->empty()) job.jobNo = jobNumber(job.id);
   Job added = jobs_.append(std::move(job));
@@ -84,6 +85,8 @@ double MotorStore::jobProfit(const Job& job) const { return jobProfitOf(job, job
 JobPart MotorStore::addJobPart(JobPart line, std::optional<int64_t> stockPartId) {
   line.id = jobParts_.nextId();
   line.uid.clear();
+  if (stockPartId && parts_.indexOf(*stockPartId) && !partMoves_.idsLeft(1)) line.id = 0;
+  if (line.id == 0) return line;  // no id left: nothing added
   JobPart added = jobParts_.append(std::move(line));
   if (stockPartId && parts_.indexOf(*stockPartId)) {
     // The job is named by its local id in the note; the movement's jobId stays empty.
@@ -104,6 +107,7 @@ bool MotorStore::deleteJobPart(int64_t lineId) {
 Part MotorStore::addPart(Part part) {
   part.id = parts_.nextId();
   part.uid.clear();
+  if (part.id == 0) return part;  // no id left: nothing added
   Part added = parts_.append(std::move(part));
   commit();
   return storedCopy(parts_, added.id, added);
@@ -133,6 +137,7 @@ void MotorStore::movePart(int64_t partId, const std::string& mtype, double qty, 
   if (!i) return;
   PartMove move;
   move.id = partMoves_.nextId();
+  if (move.id == 0) return;  // no id left: the stock stays as its movements say
   move.partId = partId;
   move.mtype = mtype;
   move.qty = qty;
@@ -156,6 +161,7 @@ bool MotorStore::sellPartOrder(int64_t enquiryId) {
   const Part* part = parts_.byId(*order.partId);
   // A deleted part leaves the order open; a closed order was sold already.
   if (part == nullptr || order.status == "closed") return false;
+  if (!partMoves_.idsLeft(1)) return false;
   Enquiry& closed = enquiries_.edit(*e);
   closed.status = "closed";
   movePart(part->id, "sale", closed.qty, part->sellPrice, closed.name ? closed.name : closed.contact,

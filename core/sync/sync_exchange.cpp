@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -121,18 +122,66 @@ bool fail(std::string* error, std::string message) {
   return false;
 }
 
+// Uids as this app makes them (16 hex digits) and as the website and other
+// devices do ("shop7:vd1"): 1 to 64 letters, digits, "_", "-" and ":". Uids
+// travel back in keys, deletions and file names, and the website refuses a
+// request holding a uid it would not take, so nothing else may get in.
+bool plainUid(std::string_view uid) {
+  if (uid.empty() || uid.size() > 64) return false;
+  return std::all_of(uid.begin(), uid.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == ':';
+  });
+}
+
+// The uids a vehicle item brings along with it: its photos' and its papers'.
+bool plainInnerUids(const JsonValue& item) {
+  if (const JsonValue* photoUids = item.find("photo_uids"); photoUids && photoUids->isArray())
+    for (const JsonValue& u : photoUids->asArray())
+      if (!plainUid(textForm(u))) return false;
+  if (const JsonValue* papers = item.find("papers"); papers && papers->isArray())
+    for (const JsonValue& p : papers->asArray()) {
+      auto uid = textOf(p.find("uid"));
+      if (uid && !uid->empty() && !plainUid(*uid)) return false;  // an empty one is given on saving
+    }
+  return true;
+}
+
+bool papersFit(const JsonValue* papers) {
+  if (absent(papers) || !papers->isArray()) return true;
+  return std::all_of(papers->asArray().begin(), papers->asArray().end(),
+                     [](const JsonValue& p) { return jsonDepth(p) <= kMaxPaperDepth; });
+}
+
 bool checkItem(std::string_view kind, size_t index, const JsonValue& item, std::string* error) {
   const std::string where = "\"records\".\"" + std::string(kind) + "\" item " + std::to_string(index);
   if (!item.isObject()) return fail(error, where + " is not an object");
   auto uid = textOf(item.find("uid"));
   if (!uid || uid->empty()) return fail(error, where + " has no uid");
+  if (!plainUid(*uid)) return fail(error, where + " has a uid this app does not take");
   if (kind == "vehicle") {
     // These would make the vehicle unreadable.
     if (!listOfTexts(item.find("photos"))) return fail(error, where + ": \"photos\" is not a list");
     if (!listOfTexts(item.find("photo_uids"))) return fail(error, where + ": \"photo_uids\" is not a list");
     if (!listOfObjects(item.find("papers"))) return fail(error, where + ": \"papers\" is not a list of objects");
+    if (!papersFit(item.find("papers"))) return fail(error, where + ": a paper nests too deeply");
+    if (!plainInnerUids(item)) return fail(error, where + " holds a uid this app does not take");
   }
+  // A paper is kept as it comes, and lies deeper in the store than in the answer.
+  if (kind == kPaperKind && jsonDepth(item) > kMaxPaperDepth) return fail(error, where + " nests too deeply");
   return true;
+}
+
+// The website's change number as text: a whole number, 0 or more, that fits
+// in 64 bits, sent as text or as a number. Absent for anything else, which
+// the website could never take back as "since".
+std::optional<std::string> cursorText(const JsonValue& v) {
+  if (v.isInt()) return v.asInt() >= 0 ? std::optional<std::string>(std::to_string(v.asInt())) : std::nullopt;
+  if (!v.isString()) return std::nullopt;
+  const std::string& s = v.asString();
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (!parseIntText(s)) return std::nullopt;  // more digits than fit
+  return s;
 }
 
 }  // namespace
@@ -157,8 +206,15 @@ std::optional<SyncAnswer> readSyncAnswer(JsonValue answer, std::string* error) {
           fail(error, "\"records\".\"" + kind + "\" is not a list");
           return std::nullopt;
         }
-        for (size_t i = 0; i < items.asArray().size(); ++i)
+        std::unordered_set<std::string> uids;
+        for (size_t i = 0; i < items.asArray().size(); ++i) {
           if (!checkItem(kind, i, items.asArray()[i], error)) return std::nullopt;
+          // Two items under one uid would be one record here and two there.
+          if (!uids.insert(*textOf(items.asArray()[i].find("uid"))).second) {
+            fail(error, "\"records\".\"" + kind + "\" item " + std::to_string(i) + " repeats a uid");
+            return std::nullopt;
+          }
+        }
         list = std::move(items.asArray());
       }
       // A kind named twice: the last list counts, in the first one's place.
@@ -183,13 +239,23 @@ std::optional<SyncAnswer> readSyncAnswer(JsonValue answer, std::string* error) {
       auto kind = textOf(d.find("kind"));
       auto uid = textOf(d.find("uid"));
       // Nothing here could carry a missing kind or uid.
+      if (kind && uid && !plainUid(*uid)) {
+        fail(error, "\"deleted\" item " + std::to_string(i) + " has a uid this app does not take");
+        return std::nullopt;
+      }
       if (kind && uid) out.deleted.emplace_back(std::move(*kind), std::move(*uid));
     }
   }
 
   // Without a cursor the one held stays: losing it would make the next
   // exchange a first link again.
-  out.cursor = textOf(answer.find("cursor"));
+  if (const JsonValue* cursor = answer.find("cursor"); !absent(cursor)) {
+    out.cursor = cursorText(*cursor);
+    if (!out.cursor) {
+      fail(error, "\"cursor\" is not a whole number of 0 or more");
+      return std::nullopt;
+    }
+  }
   auto object = [&](const char* key) -> std::optional<JsonValue> {
     JsonValue* v = answer.find(key);
     if (v && v->isObject()) return std::move(*v);
@@ -259,6 +325,7 @@ class Applier {
       }
     }
     const int64_t id = at ? list[*at].id : nextId<K>();
+    if (id == 0) return;  // no id left in the list: not taken, so it comes again next time
     merged.set("id", JsonValue(id));
     merged.set("uid", JsonValue(uid));
 
@@ -289,8 +356,12 @@ class Applier {
 
   template <size_t K>
   int64_t nextId() {
-    if (!maxIds_[K]) maxIds_[K] = KindAt<K>::list(store_).nextId() - 1;
-    return *maxIds_[K] + 1;
+    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+    if (!maxIds_[K]) {
+      const int64_t next = KindAt<K>::list(store_).nextId();
+      maxIds_[K] = next == 0 ? kLast : next - 1;
+    }
+    return *maxIds_[K] == kLast ? 0 : *maxIds_[K] + 1;
   }
 
   template <size_t K>

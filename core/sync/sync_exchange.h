@@ -72,9 +72,11 @@ struct SyncAnswer {
 
 // Checks the decoded answer. Absent, with the reason in error, when it
 // cannot be applied whole: "records" not an object, a list of a known kind
-// that is not a list of objects, an item without a uid, a vehicle whose
-// photos or papers have the wrong shape, "deleted" not a list of objects.
-// Nothing may be applied from such an answer.
+// that is not a list of objects, an item without a uid, a uid that is not
+// plain (up to 64 letters, digits, "_", "-", ":") or is repeated within its
+// kind, a vehicle whose photos or papers have the wrong shape, a paper
+// nested too deeply, "deleted" not a list of objects, a "cursor" that is not
+// a whole number of 0 or more. Nothing may be applied from such an answer.
 std::optional<SyncAnswer> readSyncAnswer(JsonValue answer, std::string* error = nullptr);
 
 // A photo the website holds that this phone has not got.

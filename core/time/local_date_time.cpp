@@ -176,6 +176,7 @@ std::optional<LocalDateTime> parseIso(std::string_view s) {
     return std::nullopt;
   }
   year *= sign;
+  if (year < kMinYear || year > kMaxYear) return std::nullopt;
   bool extended = p < s.size() && s[p] == '-';
   if (extended) ++p;
   if (!digits(s, p, 2, month)) return std::nullopt;

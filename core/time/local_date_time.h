@@ -63,10 +63,16 @@ class LocalDateTime {
 
 using OptDate = std::optional<LocalDateTime>;
 
+// The years a date may have. The microsecond count holds about 292,000 years
+// either side of 1970; these bounds keep well inside it, so that calendar
+// arithmetic on a date that was read can never overflow.
+inline constexpr int kMinYear = -200000;
+inline constexpr int kMaxYear = 200000;
+
 // Reads an ISO-8601 date or date-time ("2024-03-05", "2024-03-05T10:15:00",
 // "2024-03-05 10:15:00.123456", with an optional Z or +05:30 zone which is
 // turned into local time). A date alone is local midnight. Absent when the
-// text does not parse.
+// text does not parse or its year is outside kMinYear..kMaxYear.
 std::optional<LocalDateTime> parseIso(std::string_view text);
 
 // Days in a month of a year (Gregorian).

@@ -164,12 +164,25 @@ full() {  # files may not grow past a few KB; the signal would otherwise kill th
 full reset-demo
 expect_rc 1 $rc "reset-demo on a full disk"
 expect_has "$WORK/err" "motorsctl: the data could not be saved" "reset-demo on a full disk"
+grep -q "Demo data restored." "$WORK/err" && fail "reset-demo on a full disk reported success too"
+for cmd in "add-vehicle --make Tata" "sell 1 500000"; do
+  run "$S" reset-demo >/dev/null
+  cp "$S/motor_store_v1.val" "$WORK/before-full.val"
+  # shellcheck disable=SC2086
+  full $cmd
+  expect_rc 1 $rc "$cmd on a full disk"
+  [ "$(grep -c 'could not be saved' "$WORK/err")" = 1 ] || fail "$cmd on a full disk: the failure is not told once: $(cat "$WORK/err")"
+  [ -z "$(cat "$WORK/out")" ] || fail "$cmd on a full disk printed a result"
+  expect_same "$WORK/before-full.val" "$S/motor_store_v1.val" "$cmd on a full disk"
+done
+run "$S" --yes clear
 expect_same "$WORK/before.val" "$S/motor_store_v1.val" "reset-demo on a full disk"
 full --yes restore-backup "$WORK/backup.json"
 expect_rc 1 $rc "restore on a full disk"
 expect_has "$WORK/err" "storage full" "restore on a full disk"
 expect_same "$WORK/before.val" "$S/motor_store_v1.val" "restore on a full disk"
-leftovers=$(ls -A "$S" | grep -v '\.val$' || true)
+# The lock file stays: it is the store's lock, not a leftover.
+leftovers=$(ls -A "$S" | grep -v '\.val$' | grep -vx 'store\.lock' || true)
 [ -z "$leftovers" ] || fail "a failed write left files behind: $leftovers"
 run "$S" reset-demo
 expect_rc 0 $rc "reset-demo once there is room again"
@@ -252,11 +265,110 @@ checked=$((n + missing))
 [ $checked -gt 5 ] || fail "only $checked snapshots were taken during the parallel writes"
 [ $broken = 0 ] || fail "$broken of $checked snapshots taken during parallel writes were not a valid document"
 [ ! -s "$WORK/writer-errors" ] || fail "parallel writers failed: $(cat "$WORK/writer-errors")"
-leftovers=$(ls -A "$P" | grep -v '\.val$' || true)
+leftovers=$(ls -A "$P" | grep -v '\.val$' | grep -vx 'store\.lock' || true)
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 run "$P" show
 expect_rc 0 $rc "show after parallel writes"
 grep -q "^problem:" "$WORK/out" && fail "the store is unreadable after parallel writes"
+
+# ---- a store that cannot be read at all: show reads, it saves nothing ----
+R="$WORK/no-read"
+mkdir -p "$R/motor_store_v1.val"  # listed, but no value can be read from it
+run "$R" show
+expect_rc 0 $rc "show of a store that cannot be read"
+expect_has "$WORK/out" "problem: " "show of a store that cannot be read"
+grep -q "could not be saved" "$WORK/err" && fail "show of a store that cannot be read reported a failed save"
+run "$R" add-vehicle --make Tata
+expect_rc 1 $rc "a change of a store that cannot be read"
+expect_has "$WORK/err" "motorsctl: the data could not be saved" "a change of a store that cannot be read"
+
+# ---- backups the store must not take ----
+B="$WORK/refusals"
+run "$B" reset-demo
+cp "$B/motor_store_v1.val" "$WORK/before.val"
+deep_note=$(python3 -c 'print("[" * 80 + "]" * 80)')
+printf '{"app":"motors","data":{"vehicles":[{"id":1,"make":"A"},{"id":2,"make":"B"},{"id":1,"make":"C"}]}}' >"$WORK/dup-id.json"
+printf '{"app":"motors","data":{"sales":[{"id":1,"uid":"s1"},{"id":2,"uid":"s1"}]}}' >"$WORK/dup-uid.json"
+printf '{"app":"motors","data":{"vehicles":[{"id":1,"papers":[{"item":"RC","note":%s}]}]}}' "$deep_note" >"$WORK/deep.json"
+while IFS='|' read -r file message; do
+  run "$B" --yes restore-backup "$WORK/$file"
+  expect_rc 1 $rc "restore of $file"
+  expect_has "$WORK/err" "$message" "restore of $file"
+  expect_same "$WORK/before.val" "$B/motor_store_v1.val" "restore of $file"
+done <<'CASES'
+dup-id.json|the list "vehicles" holds id 1 twice
+dup-uid.json|the list "sales" holds uid "s1" twice
+deep.json|nests deeper than 64 levels
+CASES
+
+# ---- a date the store cannot hold reads as no date ----
+printf '{"app":"motors","data":{"vehicles":[{"id":1,"make":"Old","acq_date":"-999999-01-01","insurance_expiry":"+999999-12-31","puc_expiry":"2025-03-01"}]}}' >"$WORK/far-dates.json"
+run "$B" --yes restore-backup "$WORK/far-dates.json"
+expect_rc 0 $rc "restore of dates out of range"
+run "$B" export-backup
+v=$(jq -c '.data.vehicles[0] | [.acq_date, .insurance_expiry, .puc_expiry]' "$WORK/out")
+[ "$v" = '[null,null,"2025-03-01"]' ] || fail "dates out of range came back as $v"
+
+# ---- ids run out: an add is refused, never wrapped onto an id in use ----
+printf '{"app":"motors","data":{"vehicles":[{"id":9223372036854775807,"make":"Last"}]}}' >"$WORK/last-id.json"
+run "$B" --yes restore-backup "$WORK/last-id.json"
+expect_rc 0 $rc "restore of the largest id"
+cp "$B/motor_store_v1.val" "$WORK/before.val"
+for round in 1 2; do
+  run "$B" add-vehicle --make Next
+  expect_rc 1 $rc "add-vehicle past the largest id ($round)"
+  expect_has "$WORK/err" "the vehicles list has used the largest id there is; nothing was added" "add past the largest id"
+  [ -z "$(cat "$WORK/out")" ] || fail "add past the largest id printed an id: $(cat "$WORK/out")"
+done
+expect_same "$WORK/before.val" "$B/motor_store_v1.val" "adds past the largest id"
+
+# ---- the store's lock: a running app keeps changing commands out ----
+L="$WORK/locked"
+run "$L" reset-demo
+cp "$L/motor_store_v1.val" "$WORK/before.val"
+printf 'app' >"$L/store.lock"
+flock --no-fork "$L/store.lock" sleep 30 &  # the sleep itself holds the lock
+holder=$!
+sleep 0.3
+start=$(date +%s)
+run "$L" add-vehicle --make Tata
+waited=$(($(date +%s) - start))
+expect_rc 1 $rc "a change while the app has the store open"
+expect_has "$WORK/err" "The app has this store open; close it first." "a change while the app has the store open"
+[ $waited -ge 3 ] || fail "a change while the app has the store open gave up at once ($waited s)"
+expect_same "$WORK/before.val" "$L/motor_store_v1.val" "a change while the app has the store open"
+run "$L" show
+expect_rc 0 $rc "show while the app has the store open"
+expect_has "$WORK/out" "vehicles: 5" "show while the app has the store open"
+run "$L" vehicles all
+expect_rc 0 $rc "a list while the app has the store open"
+kill "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+run "$L" add-vehicle --make Tata
+expect_rc 0 $rc "a change once the app has closed"
+
+# ---- parallel adds: every add reported done is kept ----
+A="$WORK/adds"
+run "$A" --yes clear
+lost=0
+for round in $(seq 1 10); do
+  for i in 1 2 3 4; do
+    "$M" --prefs "$A" add-vehicle --make "R$round-$i" >"$WORK/add-$i" 2>"$WORK/add-err-$i" &
+  done
+  wait
+  run "$A" vehicles all
+  for i in 1 2 3 4; do
+    id=$(cat "$WORK/add-$i")
+    if [ -n "$id" ]; then
+      grep -q "\"id\":$id,\"title\":\"R$round-$i\"" "$WORK/out" || lost=$((lost + 1))
+    else
+      fail "parallel add R$round-$i failed: $(cat "$WORK/add-err-$i")"
+    fi
+  done
+done
+[ $lost = 0 ] || fail "$lost reported adds were lost"
+run "$A" show
+expect_has "$WORK/out" "vehicles: 40" "parallel adds"
 
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed" >&2

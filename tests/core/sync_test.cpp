@@ -200,7 +200,7 @@ TEST_F(SyncTest, FirstLinkWithEmptyStoreSendsOnlyTheProfileAndTakesTheWebsitesRe
       "vehicle":[{"uid":"wv1","make":"Tata","model":"Nexon","ask_price":900000,"updated_at":"2025-01-30T08:00:00"}],
       "sale":[{"uid":"ws1","vehicle_uid":"wv1","sale_price":880000}],
       "paper":[{"uid":"wp1","vehicle_uid":"wv1","item":"RC book","sort_order":0}]},
-    "deleted":[],"cursor":"c7","profile":{"name":"Web Motors","tagline":"","phone":"","address":""}})");
+    "deleted":[],"cursor":"7","profile":{"name":"Web Motors","tagline":"","phone":"","address":""}})");
 
   ASSERT_EQ(d.s().vehicles().size(), 1u);
   EXPECT_EQ(d.s().vehicles()[0].id, 1);
@@ -208,13 +208,13 @@ TEST_F(SyncTest, FirstLinkWithEmptyStoreSendsOnlyTheProfileAndTakesTheWebsitesRe
   EXPECT_EQ(d.s().sales()[0].vehicleId, 1);
   EXPECT_EQ(d.s().vehicles()[0].papers.size(), 1u);
   EXPECT_EQ(d.s().shopName(), "Web Motors");
-  EXPECT_EQ(d.state.cursor, "c7");
+  EXPECT_EQ(d.state.cursor, "7");
   std::vector<std::string> printed;
   for (const auto& [k, v] : d.state.prints.entries()) printed.push_back(k);
   EXPECT_EQ(printed, (std::vector<std::string>{"vehicle:wv1", "sale:ws1", "paper:wp1"}));
 
   // What came in does not go back.
-  EXPECT_EQ(d.request().body, R"({"since":"c7","changes":{},"deleted":[]})");
+  EXPECT_EQ(d.request().body, R"({"since":"7","changes":{},"deleted":[]})");
 }
 
 TEST_F(SyncTest, AddingThisPhonesRecordsSendsEveryRecordPaperAndTheProfile) {

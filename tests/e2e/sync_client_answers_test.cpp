@@ -30,7 +30,7 @@ class FakeSync : public ::testing::Test {
       return json(R"({"ok":true,"token":"tok-123","user":{"username":"ravi"}})");
     };
     routes["/api/v1/auth/logout"] = [](const FakeRequest&) { return json(R"({"ok":true})"); };
-    routes["/api/v1/motors/sync"] = [](const FakeRequest&) { return json(R"({"records":{},"deleted":[],"cursor":"c1"})"); };
+    routes["/api/v1/motors/sync"] = [](const FakeRequest&) { return json(R"({"records":{},"deleted":[],"cursor":"1"})"); };
     routes["/api/v1/motors/photo"] = [](const FakeRequest&) { return json(R"({"ok":true})"); };
     web.setHandler([this](const FakeRequest& r) {
       const QByteArray path = r.path.left(r.path.indexOf('?') < 0 ? r.path.size() : r.path.indexOf('?'));
@@ -44,7 +44,7 @@ class FakeSync : public ::testing::Test {
   void linkWithCursor() {
     ASSERT_TRUE(device->signIn(QStringLiteral("ravi"), QStringLiteral("pw")).ok);
     ASSERT_TRUE(device->exchange().ok);
-    ASSERT_EQ(sync().cursor(), std::optional<std::string>("c1"));
+    ASSERT_EQ(sync().cursor(), std::optional<std::string>("1"));
     web.clearRequests();
   }
 
@@ -153,7 +153,7 @@ TEST_F(FakeSync, ABadSyncAnswerChangesNothingAndTheNextExchangeSendsEverythingAg
   v.make = "Tata";
   device->store().addVehicle(v);
 
-  const QByteArray huge = R"({"records":{},"cursor":"c9","pad":")" + QByteArray(2 * 1024 * 1024, 'x') + R"("})";
+  const QByteArray huge = R"({"records":{},"cursor":"9","pad":")" + QByteArray(2 * 1024 * 1024, 'x') + R"("})";
   const QString bad = QStringLiteral("The website did not answer properly.");
   struct Case {
     const char* name;
@@ -163,14 +163,25 @@ TEST_F(FakeSync, ABadSyncAnswerChangesNothingAndTheNextExchangeSendsEverythingAg
   } cases[] = {
       {"not JSON", json("<html>oops</html>"), bad, false},
       {"a list", json("[]"), bad, false},
-      {"records not an object", json(R"({"records":[],"cursor":"c2"})"), bad, false},
-      {"a record that is no object", json(R"({"records":{"vehicle":[5]},"cursor":"c2"})"), bad, false},
-      {"a record without uid", json(R"({"records":{"vehicle":[{"make":"X"}]},"cursor":"c2"})"), bad, false},
-      {"photos of the wrong shape", json(R"({"records":{"vehicle":[{"uid":"v1","photos":"no"}]},"cursor":"c2"})"),
+      {"records not an object", json(R"({"records":[],"cursor":"2"})"), bad, false},
+      {"a record that is no object", json(R"({"records":{"vehicle":[5]},"cursor":"2"})"), bad, false},
+      {"a record without uid", json(R"({"records":{"vehicle":[{"make":"X"}]},"cursor":"2"})"), bad, false},
+      {"photos of the wrong shape", json(R"({"records":{"vehicle":[{"uid":"v1","photos":"no"}]},"cursor":"2"})"),
        bad, false},
-      {"deletions not a list", json(R"({"records":{},"deleted":"all","cursor":"c2"})"), bad, false},
+      {"deletions not a list", json(R"({"records":{},"deleted":"all","cursor":"2"})"), bad, false},
       {"a good record next to a bad one",
-       json(R"({"records":{"vendor":[{"uid":"n1","name":"Bosch"}],"sale":[7]},"cursor":"c2"})"), bad, false},
+       json(R"({"records":{"vendor":[{"uid":"n1","name":"Bosch"}],"sale":[7]},"cursor":"2"})"), bad, false},
+      // A cursor the website could never take back as "since", next to a good record.
+      {"a cursor that is an object", json(R"({"records":{"vendor":[{"uid":"n1"}]},"cursor":{}})"), bad, false},
+      {"a negative cursor", json(R"({"records":{"vendor":[{"uid":"n1"}]},"cursor":-1})"), bad, false},
+      {"a cursor with a fraction", json(R"({"records":{"vendor":[{"uid":"n1"}]},"cursor":1.5})"), bad, false},
+      {"a cursor of letters", json(R"({"records":{"vendor":[{"uid":"n1"}]},"cursor":"abc"})"), bad, false},
+      {"a cursor with a NUL", json(R"({"records":{"vendor":[{"uid":"n1"}]},"cursor":"2\u0000"})"), bad, false},
+      {"a cursor past 64 bits", json(R"({"records":{"vendor":[{"uid":"n1"}]},"cursor":"99999999999999999999"})"),
+       bad, false},
+      {"a uid that climbs folders", json(R"({"records":{"vendor":[{"uid":"../x"}]},"cursor":"2"})"), bad, false},
+      {"one uid twice in a kind",
+       json(R"({"records":{"vendor":[{"uid":"n1","name":"A"},{"uid":"n1","name":"B"}]},"cursor":"2"})"), bad, false},
       {"an error with its text", json(R"({"ok":false,"error":"Down for maintenance"})", 503),
        QStringLiteral("Down for maintenance"), false},
       {"a body past the size limit", FakeResponse{200, huge, false}, bad, false},
@@ -196,13 +207,13 @@ TEST_F(FakeSync, ABadSyncAnswerChangesNothingAndTheNextExchangeSendsEverythingAg
     EXPECT_EQ(device->store().toJson(), storeBefore);
     EXPECT_EQ(sync().syncState().prints.toJson(), printsBefore);
     EXPECT_EQ(device->prefs().getString(kSyncPrintsKey), prefsPrints);
-    EXPECT_EQ(sync().cursor(), std::optional<std::string>("c1"));
+    EXPECT_EQ(sync().cursor(), std::optional<std::string>("1"));
     EXPECT_EQ(sync().linked(), !c.dropsSession);
   }
 
   // A good answer again: the vehicle that never got through goes now.
   ASSERT_TRUE(device->signIn(QStringLiteral("ravi"), QStringLiteral("pw")).ok);
-  routes["/api/v1/motors/sync"] = [](const FakeRequest&) { return json(R"({"records":{},"cursor":"c3"})"); };
+  routes["/api/v1/motors/sync"] = [](const FakeRequest&) { return json(R"({"records":{},"cursor":"3"})"); };
   web.clearRequests();
   ASSERT_TRUE(device->exchange().ok);
   const auto sent = web.requestsTo("/api/v1/motors/sync");
@@ -211,8 +222,8 @@ TEST_F(FakeSync, ABadSyncAnswerChangesNothingAndTheNextExchangeSendsEverythingAg
   const JsonValue* changes = request.find("changes");
   ASSERT_TRUE(changes && changes->find("vehicle")) << sent[0].body.toStdString();
   EXPECT_EQ(changes->find("vehicle")->asArray().size(), 1u);
-  EXPECT_EQ(asS(request.find("since")), "c1");
-  EXPECT_EQ(sync().cursor(), std::optional<std::string>("c3"));
+  EXPECT_EQ(asS(request.find("since")), "1");
+  EXPECT_EQ(sync().cursor(), std::optional<std::string>("3"));
   EXPECT_FALSE(sync().lastError().has_value());
 }
 
@@ -226,7 +237,7 @@ TEST_F(FakeSync, APhotoThatWillNotDownloadIsNotHeldAndNotDeletedOnTheWebsite) {
                {"uid":"ph2","vehicle_uid":"veh1","url":"@evil.example/ph2"},
                {"uid":"ph3","vehicle_uid":"veh1","url":"/media/ph3"},
                {"uid":"ph4","vehicle_uid":"nobody","url":"/media/ph4"}]},
-      "cursor":"c2"})");
+      "cursor":"2"})");
   };
   routes["/media/ph1"] = [](const FakeRequest&) { return json("missing", 404); };
   routes["/media/ph3"] = [png](const FakeRequest&) { return FakeResponse{200, QByteArray::fromStdString(png), false}; };
@@ -252,7 +263,7 @@ TEST_F(FakeSync, APhotoThatWillNotDownloadIsNotHeldAndNotDeletedOnTheWebsite) {
   EXPECT_EQ(fetched, (QList<QByteArray>{"/media/ph1", "/media/ph3"}));
   EXPECT_TRUE(web.requestsTo("/api/v1/motors/photo").isEmpty()) << "a received photo is not sent back";
 
-  routes["/api/v1/motors/sync"] = [](const FakeRequest&) { return json(R"({"records":{},"cursor":"c3"})"); };
+  routes["/api/v1/motors/sync"] = [](const FakeRequest&) { return json(R"({"records":{},"cursor":"3"})"); };
   web.clearRequests();
   ASSERT_TRUE(device->exchange().ok);
   const auto next = web.requestsTo("/api/v1/motors/sync");
@@ -329,7 +340,7 @@ TEST_F(FakeSync, ASecondSyncWhileOneRunsIsRefused) {
 
 TEST_F(FakeSync, SigningOutDuringAnExchangeKeepsNoneOfItsSyncState) {
   linkWithCursor();
-  routes["/api/v1/motors/sync"] = [](const FakeRequest&) { return json(R"({"records":{},"cursor":"c5"})"); };
+  routes["/api/v1/motors/sync"] = [](const FakeRequest&) { return json(R"({"records":{},"cursor":"5"})"); };
   std::optional<SyncResult> run;
   sync().sync(false, [&](const SyncResult& r) { run = r; });
   sync().signOut();

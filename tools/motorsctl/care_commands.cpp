@@ -105,8 +105,8 @@ int agendaCmd(Context& c) {
 }
 
 const bool registered =
-    registerCommand({"due", "due [--overdue-days N] what falls due (JSON lines; N days back, default 90)", due}) &&
-    registerCommand({"agenda", "agenda                the next 30 days as JSON", agendaCmd});
+    registerCommand({"due", "due [--overdue-days N] what falls due (JSON lines; N days back, default 90)", due, kReadOnly}) &&
+    registerCommand({"agenda", "agenda                the next 30 days as JSON", agendaCmd, kReadOnly});
 
 }  // namespace
 }  // namespace motors::cli

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/backup/rolling_backups.h"
 #include "core/prefs/file_preferences.h"
 #include "core/store/motor_store.h"
 
@@ -23,7 +24,12 @@ struct Command {
   std::string name;
   std::string usage;  // one line, shown by help
   std::function<int(Context&)> run;
+  // A command that only reads runs while the app has the store open; any
+  // other first takes the store's lock, so no change is lost to another writer.
+  bool readOnly = false;
 };
+
+inline constexpr bool kReadOnly = true;
 
 // Adds a command; each source file registers its own at start-up.
 bool registerCommand(Command c);
@@ -32,7 +38,15 @@ bool registerCommand(Command c);
 int fail(const std::string& message);
 // Asks on the terminal; true only for an answer starting with y.
 bool confirm(const std::string& question);
-// Waits for the store's writes; false (with a message) when they failed.
+// Waits for the store's writes; false when they failed, with a message the
+// first time only.
 bool finishWrites(MotorStore& store);
+// Writes the store as it is now into the backups folder beside it, before a
+// restore, reset or clear replaces it; a failure is told but does not stop the
+// command (the user asked for it, and may have no room for a copy).
+bool takeSafetyCopy(Context& c, rolling::Kind kind);
+// The message for an add refused because the list's largest id is the
+// largest integer, so that a new id would wrap onto one in use.
+int noIdLeft(const std::string& list);
 
 }  // namespace motors::cli

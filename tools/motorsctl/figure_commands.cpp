@@ -55,7 +55,7 @@ int kpis(Context& c) {
 
 const bool registered =
     registerCommand({"kpis", "kpis [--at DATE]      the month's key figures as JSON (the month of DATE, default now)",
-                     kpis});
+                     kpis, kReadOnly});
 
 }  // namespace
 }  // namespace motors::cli

@@ -210,7 +210,7 @@ const bool registered =
                      linkCmd}) &&
     registerCommand({"sync", "sync [--add-mine|--use-website]  exchange changes with the website", syncNow}) &&
     registerCommand({"unlink", "unlink                sign out of the website (records stay)", unlinkCmd}) &&
-    registerCommand({"status", "status                the website link and sync state", statusCmd});
+    registerCommand({"status", "status                the website link and sync state", statusCmd, kReadOnly});
 
 }  // namespace
 }  // namespace motors::cli

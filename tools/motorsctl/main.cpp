@@ -5,11 +5,17 @@
 #include <iostream>
 #include <map>
 
+#include "motors_version.h"
+#include "core/prefs/store_lock.h"
 #include "tools/motorsctl/cli.h"
 
 namespace motors::cli {
 
 namespace {
+// Long enough for other motorsctl commands to finish their change, short
+// enough for someone waiting at the prompt.
+constexpr std::chrono::milliseconds kLockWait{5000};
+
 std::map<std::string, Command>& registry() {
   static std::map<std::string, Command> r;
   return r;
@@ -27,6 +33,10 @@ int fail(const std::string& message) {
   return 1;
 }
 
+int noIdLeft(const std::string& list) {
+  return fail("the " + list + " list has used the largest id there is; nothing was added");
+}
+
 bool confirm(const std::string& question) {
   std::fprintf(stderr, "%s [y/N] ", question.c_str());
   std::fflush(stderr);
@@ -36,8 +46,10 @@ bool confirm(const std::string& question) {
 }
 
 bool finishWrites(MotorStore& store) {
+  static bool reported = false;
   if (store.flush()) return true;
-  fail("the data could not be saved (is the disk full or the folder read-only?)");
+  if (!reported) fail("the data could not be saved (is the disk full or the folder read-only?)");
+  reported = true;
   return false;
 }
 
@@ -46,6 +58,7 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: motorsctl [--prefs DIR] [--yes] COMMAND [ARGS]\n"
+               "       motorsctl --version\n"
                "The store is the app's own per-user store; --prefs or MOTORS_PREFS point elsewhere.\n"
                "commands:\n");
   for (const auto& [name, c] : registry()) std::fprintf(stderr, "  %s\n", c.usage.c_str());
@@ -71,6 +84,9 @@ int main(int argc, char** argv) {
     } else if (a == "--help" || a == "-h" || a == "help") {
       usage();
       return 0;
+    } else if (a == "--version") {
+      std::printf("motorsctl %s\n", MOTORS_VERSION_TEXT);
+      return 0;
     } else {
       rest.push_back(a);
     }
@@ -90,12 +106,23 @@ int main(int argc, char** argv) {
   ctx.prefs = std::make_shared<motors::FilePreferences>(prefsDir);
   std::string error;
   if (!ctx.prefs->open(&error)) return fail(error);
+  // Held until the end, past the last write: the store is read, changed and
+  // written by this process alone.
+  std::unique_ptr<motors::StoreLock> lock;
+  if (!it->second.readOnly) {
+    std::string heldBy;
+    lock = motors::StoreLock::acquire(ctx.prefs->dir(), "motorsctl", kLockWait, &heldBy, &error);
+    if (!lock && !error.empty()) return fail(error);
+    if (!lock && heldBy.rfind("motorsctl", 0) == 0)
+      return fail("Another motorsctl command is changing this store; try again when it has finished.");
+    if (!lock) return fail("The app has this store open; close it first.");
+  }
   motors::MotorStore store;
   store.init(ctx.prefs);
   ctx.store = &store;
   ctx.yes = yes;
   ctx.args.assign(rest.begin() + 1, rest.end());
   int rc = it->second.run(ctx);
-  if (!finishWrites(store) && rc == 0) rc = 1;
+  if (!it->second.readOnly && !finishWrites(store) && rc == 0) rc = 1;
   return rc;
 }

@@ -118,6 +118,13 @@ int posCmd(Context& c) {
 
 int autoPOCmd(Context& c) {
   if (!c.args.empty()) return fail("usage: auto-po");
+  size_t orders = 0, lines = 0;
+  for (const auto& g : autoPOGroups(c.store->parts().items())) {
+    ++orders;
+    lines += g.parts.size();
+  }
+  if (!c.store->purchaseOrders().idsLeft(orders)) return noIdLeft("purchaseOrders");
+  if (!c.store->poLines().idsLeft(lines)) return noIdLeft("poLines");
   int n = c.store->generateAutoPO();
   if (n > 0 && !finishWrites(*c.store)) return 1;
   std::fprintf(stderr, n == 0 ? "All parts are above reorder level.\n" : "Created %d draft PO(s) from low stock.\n",
@@ -179,15 +186,15 @@ int expensesCmd(Context& c) {
 }
 
 const bool registered =
-    registerCommand({"jobs", "jobs                  job cards in service-list order (JSON lines)", jobsCmd}) &&
+    registerCommand({"jobs", "jobs                  job cards in service-list order (JSON lines)", jobsCmd, kReadOnly}) &&
     registerCommand({"deliver-job", "deliver-job JOB_ID    hand a job over (first delivery date kept)", deliverJobCmd}) &&
-    registerCommand({"parts", "parts                 parts, low stock first (JSON lines)", partsCmd}) &&
-    registerCommand({"pos", "pos                   purchase orders with their lines (JSON lines)", posCmd}) &&
+    registerCommand({"parts", "parts                 parts, low stock first (JSON lines)", partsCmd, kReadOnly}) &&
+    registerCommand({"pos", "pos                   purchase orders with their lines (JSON lines)", posCmd, kReadOnly}) &&
     registerCommand({"auto-po", "auto-po               draft purchase orders for every low part", autoPOCmd}) &&
     registerCommand({"receive-po", "receive-po PO_ID      add an order's lines to stock (asks unless --yes)",
                      receivePOCmd}) &&
-    registerCommand({"vendors", "vendors               vendors by name (JSON lines)", vendorsCmd}) &&
-    registerCommand({"expenses", "expenses              expenses, newest first (JSON lines)", expensesCmd});
+    registerCommand({"vendors", "vendors               vendors by name (JSON lines)", vendorsCmd, kReadOnly}) &&
+    registerCommand({"expenses", "expenses              expenses, newest first (JSON lines)", expensesCmd, kReadOnly});
 
 }  // namespace
 }  // namespace motors::cli

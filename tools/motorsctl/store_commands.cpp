@@ -64,6 +64,7 @@ int restoreBackup(Context& c) {
     std::fprintf(stderr, "Nothing changed.\n");
     return 1;
   }
+  takeSafetyCopy(c, rolling::Kind::BeforeRestore);
   RestoreResult r = c.store->restoreBackup(ss.str());
   switch (r.kind) {
     case RestoreResult::Kind::Ok:
@@ -79,7 +80,9 @@ int restoreBackup(Context& c) {
 
 int resetDemo(Context& c) {
   if (!c.args.empty()) return fail("usage: reset-demo");
+  takeSafetyCopy(c, rolling::Kind::BeforeReset);
   c.store->resetAll();
+  if (!finishWrites(*c.store)) return 1;
   std::fprintf(stderr, "Demo data restored.\n");
   return 0;
 }
@@ -90,14 +93,16 @@ int clearAll(Context& c) {
     std::fprintf(stderr, "Nothing changed.\n");
     return 1;
   }
+  takeSafetyCopy(c, rolling::Kind::BeforeClear);
   c.store->clearAll();
+  if (!finishWrites(*c.store)) return 1;
   std::fprintf(stderr, "All data cleared.\n");
   return 0;
 }
 
-const bool registered = registerCommand({"show", "show                  counts of every list and the profile", show}) &&
+const bool registered = registerCommand({"show", "show                  counts of every list and the profile", show, kReadOnly}) &&
                         registerCommand({"export-backup", "export-backup [FILE]  write a backup (stdout without FILE)",
-                                         exportBackup}) &&
+                                         exportBackup, kReadOnly}) &&
                         registerCommand({"restore-backup", "restore-backup FILE   replace all data (asks unless --yes)",
                                          restoreBackup}) &&
                         registerCommand({"reset-demo", "reset-demo            replace all data with the demo shop",

@@ -53,7 +53,7 @@ int syncPending(Context& c) {
 
 const bool registered = registerCommand(
     {"sync-pending", "sync-pending [--body]  what the next website exchange would send (--body: the request)",
-     syncPending});
+     syncPending, kReadOnly});
 
 }  // namespace
 }  // namespace motors::cli

@@ -186,6 +186,7 @@ int addVehicleCmd(Context& c) {
   v.acqDate = LocalDateTime::now();
   v.createdAt = *v.acqDate;
   Vehicle added = c.store->addVehicle(v);
+  if (added.id == 0) return noIdLeft("vehicles");
   if (!finishWrites(*c.store)) return 1;
   std::printf("%lld\n", static_cast<long long>(added.id));
   return printed();
@@ -209,7 +210,10 @@ int sellCmd(Context& c) {
   }
   Sale form = makeSale(*v, *price, a.opt("buyer").value_or(""), a.opt("contact").value_or(""), mode,
                        LocalDateTime::now());
-  auto sale = c.store->sellVehicle(v->id, form, initialPayment(*price, paidNow));
+  const double firstPayment = initialPayment(*price, paidNow);
+  if (!c.store->sales().idsLeft(1)) return noIdLeft("sales");
+  if (firstPayment > 0 && !c.store->payments().idsLeft(1)) return noIdLeft("payments");
+  auto sale = c.store->sellVehicle(v->id, form, firstPayment);
   if (!sale) return fail("vehicle " + a.positional[0] + " is " + v->status + " and cannot be sold");
   if (!finishWrites(*c.store)) return 1;
   std::fprintf(stderr, "Sold %s, sale %lld.\n", v->title().c_str(), static_cast<long long>(sale->id));
@@ -254,6 +258,7 @@ int payCmd(Context& c) {
   p.onDate = LocalDateTime::now();
   if (auto n = a.opt("note"); n && !n->empty()) p.note = n;
   Payment added = c.store->addPayment(p);
+  if (added.id == 0) return noIdLeft("payments");
   if (!finishWrites(*c.store)) return 1;
   std::printf("%lld\n", static_cast<long long>(added.id));
   return printed();
@@ -378,6 +383,8 @@ int harvestCmd(Context& c) {
       nums[i] = *d;
     }
   }
+  if (!c.store->parts().idsLeft(1)) return noIdLeft("parts");
+  if (!c.store->partMoves().idsLeft(1)) return noIdLeft("partMoves");
   auto part = c.store->harvestPart(v->id, a.positional[1], a.opt("part-no").value_or(""), nums[1], nums[0], nums[2]);
   if (!part) return fail("the part needs a name");
   if (!finishWrites(*c.store)) return 1;
@@ -386,17 +393,17 @@ int harvestCmd(Context& c) {
 }
 
 const bool registered =
-    registerCommand({"vehicles", "vehicles [available|sold|all]  vehicles newest first (JSON lines)", vehiclesCmd}) &&
+    registerCommand({"vehicles", "vehicles [available|sold|all]  vehicles newest first (JSON lines)", vehiclesCmd, kReadOnly}) &&
     registerCommand({"add-vehicle", "add-vehicle [--make M --model M --reg R ...]  add a vehicle, prints its id",
                      addVehicleCmd}) &&
     registerCommand({"sell", "sell VEHICLE_ID PRICE [--buyer --contact --mode --paid]  record a sale", sellCmd}) &&
-    registerCommand({"payments", "payments VEHICLE_ID    payments of a sold vehicle, oldest first", paymentsCmd}) &&
+    registerCommand({"payments", "payments VEHICLE_ID    payments of a sold vehicle, oldest first", paymentsCmd, kReadOnly}) &&
     registerCommand({"pay", "pay VEHICLE_ID AMOUNT [--mode M] [--note T]  record a payment", payCmd}) &&
     registerCommand({"delete-payment", "delete-payment PAYMENT_ID", deletePaymentCmd}) &&
     registerCommand({"delete-vehicle", "delete-vehicle VEHICLE_ID  with its sale, payments and enquiries",
                      deleteVehicleCmd}) &&
-    registerCommand({"custody", "custody               consignment vehicles in custody (JSON lines)", custodyCmd}) &&
-    registerCommand({"custody-note", "custody-note VEHICLE_ID  print the custody agreement", custodyNoteCmd}) &&
+    registerCommand({"custody", "custody               consignment vehicles in custody (JSON lines)", custodyCmd, kReadOnly}) &&
+    registerCommand({"custody-note", "custody-note VEHICLE_ID  print the custody agreement", custodyNoteCmd, kReadOnly}) &&
     registerCommand({"papers", "papers VEHICLE_ID      the papers checklist (created on first use)", papersCmd}) &&
     registerCommand({"paper-status", "paper-status VEHICLE_ID INDEX STATUS", paperStatusCmd}) &&
     registerCommand({"return-vehicle", "return-vehicle VEHICLE_ID [NOTE]  back to its owner (asks unless --yes)",
