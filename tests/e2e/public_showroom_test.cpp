@@ -3,6 +3,7 @@
 #include "public_host_fixture.h"
 
 #include <ctime>
+#include <deque>
 
 namespace webhost_e2e {
 namespace {
@@ -336,6 +337,237 @@ TEST_F(ShowroomTest, OneClientSendingTooMuchIsAskedToWait) {
   EXPECT_EQ(view.status, 429) << "page views are limited too";
   EXPECT_TRUE(has(view.raw, "Please wait a little"));
   EXPECT_EQ(visitor("10.7.0.3").get("/motors/s/" + slug).status, 200);
+}
+
+
+// ---- in a real browser ----
+
+// Headless Chromium driven over its DevTools pipe (file descriptors 3 and 4, one JSON message
+// per NUL-terminated chunk).
+class Browser {
+ public:
+  static constexpr const char* kProgram = "/usr/bin/chromium";
+  static bool installed() { return access(kProgram, X_OK) == 0; }
+
+  explicit Browser(const std::string& profile) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Above 4 first, so the two moves below cannot overwrite each other.
+      int r = fcntl(in[0], F_DUPFD, 10), w = fcntl(out[1], F_DUPFD, 10);
+      dup2(r, 3);
+      dup2(w, 4);
+      int null = ::open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      for (int fd = 5; fd < 1024; ++fd) close(fd);
+      std::string dir = "--user-data-dir=" + profile;
+      execl(kProgram, kProgram, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--remote-debugging-pipe", "--window-size=360,740", dir.c_str(), "about:blank", nullptr);
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    write_ = in[1];
+    read_ = out[0];
+  }
+  ~Browser() {
+    if (pid_ <= 0) return;
+    close(write_);
+    close(read_);
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+
+  // One command; its "result", or an object with "error" when it failed or timed out.
+  Json call(const std::string& method, const Json& params = Json::object(), bool inPage = true) {
+    Json message{{"id", ++lastId_}, {"method", method}, {"params", params}};
+    if (inPage && !session_.empty()) message["sessionId"] = session_;
+    std::string text = message.dump();
+    text.push_back('\0');
+    writeAll(write_, text);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto next = receive(deadline);
+      if (!next) break;
+      if (next->value("id", 0) == lastId_)
+        return next->contains("error") ? Json{{"error", (*next)["error"]}} : (*next)["result"];
+      events_.push_back(std::move(*next));
+    }
+    return Json{{"error", "no answer to " + method}};
+  }
+
+  bool waitFor(const std::string& event) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      for (auto it = events_.begin(); it != events_.end(); ++it)
+        if ((*it)["method"] == event) {
+          events_.erase(events_.begin(), it + 1);
+          return true;
+        }
+      auto next = receive(deadline);
+      if (!next) return false;
+      events_.push_back(std::move(*next));
+    }
+  }
+
+  // A fresh tab, phone-sized, whose commands the later calls go to.
+  bool openPhoneTab() {
+    Json target = call("Target.createTarget", {{"url", "about:blank"}}, false);
+    if (!target.contains("targetId")) return false;
+    Json attached = call("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}}, false);
+    if (!attached.contains("sessionId")) return false;
+    session_ = attached["sessionId"].get<std::string>();
+    call("Page.enable");
+    Json metrics = call("Emulation.setDeviceMetricsOverride",
+                        {{"width", 360}, {"height", 740}, {"deviceScaleFactor", 1}, {"mobile", true}});
+    return !metrics.contains("error");
+  }
+
+  bool open(const std::string& url) {
+    events_.clear();
+    if (call("Page.navigate", {{"url", url}}).contains("error")) return false;
+    return waitFor("Page.loadEventFired");
+  }
+
+  // The value of a script run in the page (the page's own policy allows no script of its own).
+  Json eval(const std::string& expression) {
+    Json r = call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}});
+    if (!r.contains("result") || r.contains("exceptionDetails")) return Json{{"error", r.dump()}};
+    return r["result"].value("value", Json());
+  }
+
+  // The whole page, 360 px wide, as a PNG file.
+  bool screenshot(const std::string& path) {
+    Json size = eval("document.documentElement.scrollHeight");
+    int height = size.is_number() ? size.get<int>() : 740;
+    Json shot = call("Page.captureScreenshot",
+                     {{"format", "png"}, {"captureBeyondViewport", true},
+                      {"clip", {{"x", 0}, {"y", 0}, {"width", 360}, {"height", height}, {"scale", 1}}}});
+    if (!shot.contains("data")) return false;
+    auto png = webhost::base64Decode(shot["data"].get<std::string>());
+    if (!png) return false;
+    std::ofstream(path, std::ios::binary) << *png;
+    return true;
+  }
+
+  void tap(double x, double y) {
+    for (const char* type : {"mousePressed", "mouseReleased"})
+      call("Input.dispatchMouseEvent",
+           {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}});
+  }
+
+  bool running() const { return pid_ > 0; }
+
+ private:
+  std::optional<Json> receive(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+      auto end = buffer_.find('\0');
+      if (end != std::string::npos) {
+        Json message = Json::parse(buffer_.substr(0, end), nullptr, false);
+        buffer_.erase(0, end + 1);
+        return message;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{read_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char chunk[65536];
+      ssize_t n = ::read(read_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  pid_t pid_ = -1;
+  int write_ = -1, read_ = -1;
+  int lastId_ = 0;
+  std::string session_;
+  std::string buffer_;
+  std::deque<Json> events_;
+};
+
+// What a phone user meets: the page no wider than the screen, touch targets of at least 44 px,
+// and every form valid once its fields are filled in, with its button on the screen.
+constexpr const char* kPhoneCheck = R"js(JSON.stringify({
+  width: Math.max(document.documentElement.scrollWidth, document.body.scrollWidth),
+  screen: window.innerWidth,
+  small: [...document.querySelectorAll('a, button, input:not([type=hidden]), select, textarea')]
+    .filter(e => e.offsetParent !== null)
+    .filter(e => { const r = e.getBoundingClientRect(); return r.height < 44 || r.width < 44; })
+    .map(e => e.outerHTML.slice(0, 80)),
+  forms: [...document.forms].map(f => {
+    for (const e of f.elements) {
+      if (e.type === 'hidden' || e.closest('.hp')) continue;
+      if (e.name === 'name') e.value = 'Kiran';
+      if (e.name === 'contact') e.value = '98765 43210';
+    }
+    const b = f.querySelector('button[type=submit]');
+    const r = b ? b.getBoundingClientRect() : null;
+    return {valid: f.checkValidity(), button: !!b && r.left >= 0 && r.right <= window.innerWidth && r.height >= 44};
+  })
+}))js";
+
+TEST_F(ShowroomTest, PhoneSizedPagesInARealBrowser) {
+  if (!Browser::installed()) GTEST_SKIP() << "Chromium is not installed (" << Browser::kProgram << ")";
+  const std::string shots = SHOWROOM_SHOTS_DIR;
+  fs::create_directories(shots);
+  Browser browser((dir_ / "chromium-profile").string());
+  ASSERT_TRUE(browser.running());
+  ASSERT_TRUE(browser.openPhoneTab());
+  const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+
+  struct Page {
+    const char* name;
+    std::string path;
+    std::size_t forms;
+  } pages[] = {{"shop", "/motors/s/" + slug + "?src=whatsapp", 0},
+               {"vehicle", "/motors/v/" + tokens["v1"] + "?src=whatsapp", 2},
+               {"parts", "/motors/parts/" + slug, 1},
+               {"book", "/motors/book/" + slug, 1}};
+  for (const auto& page : pages) {
+    ASSERT_TRUE(browser.open(base + page.path)) << page.name;
+    EXPECT_TRUE(browser.screenshot(shots + "/" + page.name + "-360.png")) << page.name;
+    Json check = Json::parse(browser.eval(kPhoneCheck).get<std::string>());
+    EXPECT_EQ(check["screen"], 360) << page.name;
+    EXPECT_LE(check["width"].get<int>(), 360) << page.name << ": the page is wider than the phone";
+    EXPECT_TRUE(check["small"].empty()) << page.name << ": touch targets below 44 px: " << check["small"].dump();
+    ASSERT_EQ(check["forms"].size(), page.forms) << page.name;
+    for (const auto& form : check["forms"]) {
+      EXPECT_EQ(form["valid"], true) << page.name << ": a filled-in form does not validate";
+      EXPECT_EQ(form["button"], true) << page.name << ": a form's button is off the screen or too small";
+    }
+  }
+
+  // Ask about the vehicle as a customer does: fill the form and tap its button.
+  ASSERT_TRUE(browser.open(base + "/motors/v/" + tokens["v1"] + "?src=whatsapp"));
+  Json button = browser.eval(R"js((() => {
+    const f = document.forms[0];
+    f.elements['name'].value = 'Kiran';
+    f.elements['contact'].value = '98765 43210';
+    f.elements['message'].value = 'Is it still available?';
+    const b = f.querySelector('button[type=submit]');
+    b.scrollIntoView({block: 'center'});
+    const r = b.getBoundingClientRect();
+    return {x: r.left + r.width / 2, y: r.top + r.height / 2};
+  })())js");
+  ASSERT_TRUE(button.contains("x")) << button.dump();
+  browser.tap(button["x"].get<double>(), button["y"].get<double>());
+  ASSERT_TRUE(browser.waitFor("Page.loadEventFired")) << "the form was not sent";
+  EXPECT_TRUE(browser.screenshot(shots + "/thanks-360.png"));
+  Json text = browser.eval("document.body.innerText");
+  ASSERT_TRUE(text.is_string()) << text.dump();
+  EXPECT_TRUE(has(text.get<std::string>(), "Thank you, Kiran!")) << text.get<std::string>();
+
+  Json answer = ravi->sync();
+  ASSERT_EQ(answer["records"]["enquiry"].size(), 1u) << answer.dump();
+  const Json& e = answer["records"]["enquiry"][0];
+  EXPECT_EQ(e["message"], "Is it still available?");
+  EXPECT_EQ(e["lead_src"], "whatsapp");
+  EXPECT_EQ(e["vehicle_uid"], "v1");
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ std::string vehiclePage(const PublicItem& vehicle, const std::string& src) {
   std::string title = vehicleTitle(v);
   std::string status = textOf(v, "status");
   bool forSale = status.empty() || status == "available";
-  std::string body = shopHeader(vehicle.profile) + "<main>\n<p><a href=\"" + htmlEscape(shopUrl) +
+  std::string body = shopHeader(vehicle.profile) + "<main>\n<p><a class=\"btn light\" href=\"" + htmlEscape(shopUrl) +
                      "\">← All vehicles</a></p>\n<h1>" + htmlEscape(title) + "</h1>\n" + statusTag(v) +
                      "<p class=\"price\">" + rupees(amountOf(v, "ask_price")) + "</p>\n";
   for (const auto& uid : vehicle.photoUids)
@@ -320,10 +320,10 @@ std::string vehiclePage(const PublicItem& vehicle, const std::string& src) {
     body += "</p><form method=\"post\" action=\"" + target + "\">" + hidden("shop", vehicle.shopSlug) +
             hidden("kind", "booking") + hidden("vehicle_token", vehicle.token) + srcField(src) +
             personFields("book") + honeypot() + "<button type=\"submit\">Book it</button></form>"
-            "<p class=\"note\"><a href=\"" +
+            "<div class=\"actions\"><a class=\"btn light\" href=\"" +
             htmlEscape(withSrc("/motors/book/" + vehicle.shopSlug + "?kind=test_drive&vehicle=" +
                                    vehicle.token, src)) +
-            "\">Book a test drive instead</a></p></div></div>\n";
+            "\">Book a test drive instead</a></div></div></div>\n";
   }
   body += "</main>\n" + shopFooter(vehicle.profile);
   return page(title, body);
