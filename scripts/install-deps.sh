@@ -11,6 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev
   fonts-noto-core fonts-noto-color-emoji
   g++-mingw-w64-x86-64-win32  # cross-builds the Windows-only host parts as a check
+  clang libclang-rt-14-dev    # the sanitizer build and the fuzz targets (scripts/sanitize.sh)
   dpkg-dev lintian desktop-file-utils appstream  # builds and checks the Debian package
 )
 
