@@ -20,8 +20,8 @@ void BM_FloorCopyCaresS(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorCopyCaresS)->Unit(benchmark::kMicrosecond);
 
-void BM_DueItemsS(benchmark::State& state) {
-  const MotorStore& s = sharedShopS();
+void BM_DueItems(benchmark::State& state, ShopSize size) {
+  const MotorStore& s = sharedShop(size);
   size_t items = 0, reminded = 0;
   for (auto _ : state) {
     auto due = dueItems(s.cares().items(), s.reminders().items(), kShopNow, state.range(0));
@@ -33,10 +33,11 @@ void BM_DueItemsS(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items);
   state.counters["reminded"] = static_cast<double>(reminded);
 }
-BENCHMARK(BM_DueItemsS)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DueItems, S, ShopSize::S)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DueItems, 8S, ShopSize::S8)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
 
-void BM_AgendaS(benchmark::State& state) {
-  const MotorStore& s = sharedShopS();
+void BM_Agenda(benchmark::State& state, ShopSize size) {
+  const MotorStore& s = sharedShop(size);
   size_t entries = 0;
   for (auto _ : state) {
     auto days = agenda(s, kShopNow);
@@ -46,7 +47,8 @@ void BM_AgendaS(benchmark::State& state) {
   }
   state.counters["entries"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_AgendaS)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Agenda, S, ShopSize::S)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Agenda, 8S, ShopSize::S8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

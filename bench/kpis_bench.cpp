@@ -27,8 +27,8 @@ void BM_FloorScanS(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorScanS)->Unit(benchmark::kMicrosecond);
 
-void BM_ComputeKpisS(benchmark::State& state) {
-  const MotorStore& s = sharedShopS();
+void BM_ComputeKpis(benchmark::State& state, ShopSize size) {
+  const MotorStore& s = sharedShop(size);
   MotorKpis k;
   for (auto _ : state) {
     k = computeKpis(s, kShopNow);
@@ -37,7 +37,8 @@ void BM_ComputeKpisS(benchmark::State& state) {
   state.counters["soldThisMonth"] = k.soldThisMonth;
   state.counters["serviceRevenue"] = k.serviceRevenue;
 }
-BENCHMARK(BM_ComputeKpisS)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ComputeKpis, S, ShopSize::S)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ComputeKpis, 8S, ShopSize::S8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 // they are compared against (a copy of the document, a durable file write).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstring>
 
 #include "core/prefs/file_preferences.h"
@@ -90,6 +93,85 @@ void BM_CommitS_Durable(benchmark::State& state) { commitBench(state, ShopSize::
 BENCHMARK(BM_CommitS_Durable)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CommitL_CallingThread(benchmark::State& state) { commitBench(state, ShopSize::L, false); }
 BENCHMARK(BM_CommitL_CallingThread)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_Commit8S_CallingThread(benchmark::State& state) { commitBench(state, ShopSize::S8, false); }
+BENCHMARK(BM_Commit8S_CallingThread)->Unit(benchmark::kMillisecond);
+
+// One vehicle's price changed: the commit as a screen makes it, on the
+// calling thread (re-encode the vehicle, uids, snapshot, hand-over).
+void editCommitBench(benchmark::State& state, ShopSize size) {
+  std::string dir = makeTempDir("edit");
+  auto prefs = std::make_shared<FilePreferences>(dir);
+  prefs->open();
+  MotorStore store;
+  loadShop(store, size, prefs);
+  store.saveProfile("warm-up");
+  store.flush();
+  double price = 100000;
+  for (auto _ : state) {
+    Vehicle v = store.vehicles()[store.vehicles().size() / 2];
+    v.askPrice = ++price;
+    store.saveVehicle(v);
+    state.PauseTiming();
+    store.flush();
+    state.ResumeTiming();
+  }
+  removeTree(dir);
+}
+void BM_CommitVehicleS_CallingThread(benchmark::State& state) { editCommitBench(state, ShopSize::S); }
+BENCHMARK(BM_CommitVehicleS_CallingThread)->Unit(benchmark::kMillisecond);
+void BM_CommitVehicle8S_CallingThread(benchmark::State& state) { editCommitBench(state, ShopSize::S8); }
+BENCHMARK(BM_CommitVehicle8S_CallingThread)->Unit(benchmark::kMillisecond);
+
+// Shop L from its file as the app starts: memory while loading and after a
+// durable commit, against the document's size, and the durable commit's time.
+// The document is written once and not kept in this process.
+void BM_MemoryAndDurableCommitL(benchmark::State& state) {
+  std::string dir = makeTempDir("large");
+  auto prefs = std::make_shared<FilePreferences>(dir);
+  prefs->open();
+  size_t docBytes = 0;
+  {
+    std::string doc = buildShopDocument(ShopSize::L);
+    docBytes = doc.size();
+    prefs->setString(kStoreKey, doc);
+  }
+  ::malloc_trim(0);
+  double peakLoad = 0, steadyLoad = 0, peakCommit = 0, steadyCommit = 0, loadMs = 0, firstMs = 0;
+  for (auto _ : state) {
+    const size_t base = residentBytes();
+    resetPeakResident();
+    auto start = std::chrono::steady_clock::now();
+    MotorStore store;
+    store.finishInit(prefs, MotorStore::readDocument(prefs, true));
+    loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    peakLoad = static_cast<double>(peakResidentBytes() - base);
+    steadyLoad = static_cast<double>(residentBytes() - base);
+    resetPeakResident();
+    Vehicle v = store.vehicles()[7];
+    v.askPrice += 1;
+    start = std::chrono::steady_clock::now();
+    store.saveVehicle(v);
+    store.flush();
+    firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    v.askPrice += 1;
+    start = std::chrono::steady_clock::now();
+    store.saveVehicle(v);
+    store.flush();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    peakCommit = static_cast<double>(peakResidentBytes() - base);
+    steadyCommit = static_cast<double>(residentBytes() - base);
+  }
+  const double mb = 1024.0 * 1024.0, doc = static_cast<double>(docBytes);
+  state.counters["doc_MB"] = doc / mb;
+  state.counters["load_ms"] = loadMs;
+  state.counters["first_commit_ms"] = firstMs;
+  state.counters["peak_load_x"] = peakLoad / doc;
+  state.counters["steady_load_x"] = steadyLoad / doc;
+  state.counters["peak_commit_x"] = peakCommit / doc;
+  state.counters["steady_commit_x"] = steadyCommit / doc;
+  removeTree(dir);
+}
+BENCHMARK(BM_MemoryAndDurableCommitL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_FirstCommitAfterLoadS(benchmark::State& state) {
   auto prefs = std::make_shared<MemoryPreferences>();
@@ -106,12 +188,14 @@ void BM_FirstCommitAfterLoadS(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstCommitAfterLoadS)->Unit(benchmark::kMillisecond);
 
-void BM_EnsureUidsS(benchmark::State& state) {
+void BM_EnsureUids(benchmark::State& state, ShopSize size) {
   MotorStore store;
-  loadShop(store, ShopSize::S);
+  loadShop(store, size);
+  store.ensureUids();
   for (auto _ : state) store.ensureUids();
 }
-BENCHMARK(BM_EnsureUidsS)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EnsureUids, S, ShopSize::S)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EnsureUids, 8S, ShopSize::S8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

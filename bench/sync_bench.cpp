@@ -20,8 +20,8 @@ struct LinkedShop {
   SyncState state;
   WireCache cache;
 
-  explicit LinkedShop(bool encoded = true) {
-    loadShop(store, ShopSize::S);
+  explicit LinkedShop(bool encoded = true, ShopSize size = ShopSize::S) {
+    loadShop(store, size);
     state.cursor = "c1";
     prepareSync(store, state, false);
     recordSent(state, buildSyncRequest(store, state, cache));
@@ -59,8 +59,8 @@ void BM_SyncRequestFirstS_Unencoded(benchmark::State& state) { firstRequest(stat
 BENCHMARK(BM_SyncRequestFirstS_Unencoded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The exchange after one edit: one vehicle's asking price.
-void BM_SyncRequestOneChangedS(benchmark::State& state) {
-  LinkedShop shop;
+void oneChanged(benchmark::State& state, ShopSize size) {
+  LinkedShop shop(true, size);
   size_t changes = 0;
   double price = 100000;
   for (auto _ : state) {
@@ -78,7 +78,10 @@ void BM_SyncRequestOneChangedS(benchmark::State& state) {
   }
   state.counters["changes"] = static_cast<double>(changes);
 }
+void BM_SyncRequestOneChangedS(benchmark::State& state) { oneChanged(state, ShopSize::S); }
 BENCHMARK(BM_SyncRequestOneChangedS)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_SyncRequestOneChanged8S(benchmark::State& state) { oneChanged(state, ShopSize::S8); }
+BENCHMARK(BM_SyncRequestOneChanged8S)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Nothing changed at all: the walk over the cache alone.
 void BM_SyncRequestUnchangedS(benchmark::State& state) {

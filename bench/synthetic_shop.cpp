@@ -1,6 +1,8 @@
 #include "synthetic_shop.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <random>
 
@@ -27,6 +29,8 @@ void writeList(JsonWriter& w, const char* key, const std::vector<T>& items) {
 }
 
 std::string build(ShopSize size) {
+  // 8S: every list of S eight times over, references spread the same way.
+  const int k = size == ShopSize::S8 ? 8 : 1;
   std::mt19937 rng(42);
   const LocalDateTime base = LocalDateTime::fromParts(2025, 6, 15, 10, 30);
   auto day = [&](int n) { return base.startOfDay().addDays(n); };
@@ -40,7 +44,7 @@ std::string build(ShopSize size) {
   static const char* kModels[] = {"Swift", "i20", "Nexon", "City", "XUV300", "Seltos"};
 
   std::vector<Vehicle> vehicles;
-  for (int i = 1; i <= 300; ++i) {
+  for (int i = 1; i <= 300 * k; ++i) {
     Vehicle v;
     v.id = i;
     v.uid = uid();
@@ -72,7 +76,7 @@ std::string build(ShopSize size) {
     vehicles.push_back(std::move(v));
   }
   std::vector<Sale> sales;
-  for (int i = 1; i <= 300; ++i) {
+  for (int i = 1; i <= 300 * k; ++i) {
     Sale s;
     s.id = i;
     s.uid = uid();
@@ -85,7 +89,7 @@ std::string build(ShopSize size) {
     sales.push_back(std::move(s));
   }
   std::vector<Part> parts;
-  for (int i = 1; i <= 500; ++i) {
+  for (int i = 1; i <= 500 * k; ++i) {
     Part p;
     p.id = i;
     p.uid = uid();
@@ -96,19 +100,19 @@ std::string build(ShopSize size) {
     p.reorderLevel = 5;
     p.costPrice = 100 + i;
     p.sellPrice = 150.75 + i;
-    p.vendorId = 1 + i % 10;
+    p.vendorId = 1 + i % (10 * k);
     parts.push_back(std::move(p));
   }
   std::vector<PartMove> moves;
-  for (int i = 1; i <= 20000; ++i) {
+  for (int i = 1; i <= 20000 * k; ++i) {
     PartMove m;
     m.id = i;
     m.uid = uid();
-    m.partId = 1 + i % 500;
+    m.partId = 1 + i % (500 * k);
     m.mtype = i % 4 == 0 ? "sale" : (i % 4 == 1 ? "receipt" : "issue");
     m.qty = 1 + i % 5;
     m.rate = 120.5;
-    m.jobId = i % 4 == 2 ? std::optional<int64_t>(1 + i % 2000) : std::nullopt;
+    m.jobId = i % 4 == 2 ? std::optional<int64_t>(1 + i % (2000 * k)) : std::nullopt;
     m.onDate = day(-(i % 365));
     m.party = "Counter customer " + std::to_string(i % 97);
     m.note = "Moved for job or counter sale; checked against the bill by the store keeper";
@@ -116,7 +120,7 @@ std::string build(ShopSize size) {
   }
   std::vector<Job> jobs;
   static const char* kStatus[] = {"open", "in_progress", "ready", "delivered", "cancelled"};
-  for (int i = 1; i <= 2000; ++i) {
+  for (int i = 1; i <= 2000 * k; ++i) {
     Job j;
     j.id = i;
     j.uid = uid();
@@ -136,20 +140,20 @@ std::string build(ShopSize size) {
     jobs.push_back(std::move(j));
   }
   std::vector<JobPart> jobParts;
-  for (int i = 1; i <= 6000; ++i) {
+  for (int i = 1; i <= 6000 * k; ++i) {
     JobPart p;
     p.id = i;
     p.uid = uid();
-    p.jobId = 1 + i % 2000;
-    p.partId = 1 + i % 500;
-    p.name = "Part " + std::to_string(1 + i % 500) + " (genuine, with fitting hardware)";
+    p.jobId = 1 + i % (2000 * k);
+    p.partId = 1 + i % (500 * k);
+    p.name = "Part " + std::to_string(1 + i % (500 * k)) + " (genuine, with fitting hardware)";
     p.qty = 1 + i % 3;
     p.rate = 450;
     p.cost = 300;
     jobParts.push_back(std::move(p));
   }
   std::vector<Vendor> vendors;
-  for (int i = 1; i <= 10; ++i) {
+  for (int i = 1; i <= 10 * k; ++i) {
     Vendor v;
     v.id = i;
     v.uid = uid();
@@ -158,7 +162,7 @@ std::string build(ShopSize size) {
   }
   std::vector<Expense> expenses;
   static const char* kCats[] = {"rent", "salaries", "advertising", "utilities", "transport", "tools", "other"};
-  for (int i = 1; i <= 1500; ++i) {
+  for (int i = 1; i <= 1500 * k; ++i) {
     Expense e;
     e.id = i;
     e.uid = uid();
@@ -169,7 +173,7 @@ std::string build(ShopSize size) {
     expenses.push_back(std::move(e));
   }
   std::vector<CareVehicle> cares;
-  for (int i = 1; i <= 1000; ++i) {
+  for (int i = 1; i <= 1000 * k; ++i) {
     CareVehicle c;
     c.id = i;
     c.uid = uid();
@@ -188,11 +192,11 @@ std::string build(ShopSize size) {
     cares.push_back(std::move(c));
   }
   std::vector<Reminder> reminders;
-  for (int i = 1; i <= 3000; ++i) {
+  for (int i = 1; i <= 3000 * k; ++i) {
     Reminder r;
     r.id = i;
     r.uid = uid();
-    r.careId = 1 + i % 1000;
+    r.careId = 1 + i % (1000 * k);
     r.what = i % 2 ? "service" : "insurance";
     r.dueDate = day(i % 60 - 30);
     r.onDate = day(-(i % 30));
@@ -200,23 +204,23 @@ std::string build(ShopSize size) {
     reminders.push_back(std::move(r));
   }
   std::vector<Appointment> appointments;
-  for (int i = 1; i <= 60; ++i) {
+  for (int i = 1; i <= 60 * k; ++i) {
     Appointment a;
     a.id = i;
     a.uid = uid();
     a.kind = i % 2 ? "test_drive" : "service";
-    a.vehicleId = 1 + i % 300;
+    a.vehicleId = 1 + i % (300 * k);
     a.name = "Visitor " + std::to_string(i);
     a.prefDate = day(i % 30 - 5);
     a.slot = "morning";
     appointments.push_back(std::move(a));
   }
   std::vector<Enquiry> enquiries;
-  for (int i = 1; i <= 100; ++i) {
+  for (int i = 1; i <= 100 * k; ++i) {
     Enquiry e;
     e.id = i;
     e.uid = uid();
-    e.vehicleId = 1 + i % 300;
+    e.vehicleId = 1 + i % (300 * k);
     e.name = "Lead " + std::to_string(i);
     e.createdAt = base.addDays(-(i % 60));
     enquiries.push_back(std::move(e));
@@ -254,9 +258,18 @@ std::string build(ShopSize size) {
 
 }  // namespace
 
+std::string buildShopDocument(ShopSize size) { return build(size); }
+
 const std::string& shopDocument(ShopSize size) {
-  static const std::string s = build(ShopSize::S);
-  if (size == ShopSize::S) return s;
+  // Each made on first use only: L alone is most of a gigabyte.
+  if (size == ShopSize::S) {
+    static const std::string s = build(ShopSize::S);
+    return s;
+  }
+  if (size == ShopSize::S8) {
+    static const std::string s8 = build(ShopSize::S8);
+    return s8;
+  }
   static const std::string l = build(ShopSize::L);
   return l;
 }
@@ -267,6 +280,17 @@ void loadShop(MotorStore& store, ShopSize size, std::shared_ptr<Preferences> pre
   store.init(prefs);
 }
 
+MotorStore& sharedShop(ShopSize size) {
+  // Never freed: the benchmarks read them until the program ends.
+  static MotorStore* stores[3] = {};
+  MotorStore*& store = stores[static_cast<int>(size)];
+  if (!store) {
+    store = new MotorStore;
+    loadShop(*store, size);
+  }
+  return *store;
+}
+
 MotorStore& sharedShopS() {
   // Never freed: the benchmarks read it until the program ends.
   static MotorStore* store = [] {
@@ -275,6 +299,27 @@ MotorStore& sharedShopS() {
     return s;
   }();
   return *store;
+}
+
+namespace {
+
+size_t statusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return static_cast<size_t>(std::strtoull(line.c_str() + n, nullptr, 10)) * 1024;
+  return 0;
+}
+
+}  // namespace
+
+size_t residentBytes() { return statusBytes("VmRSS:"); }
+size_t peakResidentBytes() { return statusBytes("VmHWM:"); }
+
+void resetPeakResident() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
 }
 
 std::string makeTempDir(const std::string& tag) {

@@ -1,5 +1,7 @@
 #include "core/care/agenda.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 #include "core/care/text_util.h"
@@ -8,6 +10,12 @@
 namespace motors {
 
 namespace {
+
+// The date each care kind reads, in the order of careWhatLabels.
+constexpr std::array<OptDate CareVehicle::*, 7> kCareDateFields = {
+    &CareVehicle::nextServiceDate, &CareVehicle::insuranceTill, &CareVehicle::pucTill, &CareVehicle::rcTill,
+    &CareVehicle::fitnessTill,     &CareVehicle::permitTill,    &CareVehicle::taxTill,
+};
 
 // "showroom_visit" -> "Showroom visit".
 std::string calendarKindLabel(const std::string& kind) {
@@ -34,7 +42,7 @@ std::string AgendaEntry::text(const Translator& t) const {
 }
 
 std::vector<AgendaDay> agenda(const std::vector<Appointment>& appointments, const std::vector<CareVehicle>& cares,
-                              const std::vector<Reminder>& reminders, const std::vector<Vehicle>& vehicles,
+                              const std::vector<Reminder>& /*reminders*/, const std::vector<Vehicle>& vehicles,
                               const LocalDateTime& now) {
   const LocalDateTime today = now.startOfDay();
   const int64_t todayNo = today.dayNumber();
@@ -65,15 +73,38 @@ std::vector<AgendaDay> agenda(const std::vector<Appointment>& appointments, cons
     add(a.prefDate, std::move(e));
   }
 
-  for (const DueItem& item : dueItems(cares, reminders, now, kAgendaOverdueDays)) {
+  // The care dates as dueItems finds them (same window, same order), read in
+  // place: the agenda needs neither copies of the vehicles nor reminders.
+  struct Due {
+    int64_t day;
+    int64_t careId;
+    uint32_t care;
+    uint32_t kind;
+  };
+  std::vector<Due> due;
+  for (size_t i = 0; i < cares.size(); ++i) {
+    const CareVehicle& c = cares[i];
+    if (!c.remindOn) continue;
+    for (size_t k = 0; k < kCareDateFields.size(); ++k) {
+      const OptDate& d = c.*kCareDateFields[k];
+      if (!d) continue;
+      const int64_t day = d->dayNumber();
+      if (day - todayNo > 30 || day - todayNo < -kAgendaOverdueDays) continue;
+      due.push_back({day, c.id, static_cast<uint32_t>(i), static_cast<uint32_t>(k)});
+    }
+  }
+  std::stable_sort(due.begin(), due.end(),
+                   [](const Due& a, const Due& b) { return a.day != b.day ? a.day < b.day : a.careId < b.careId; });
+  for (const Due& item : due) {
+    const CareVehicle& c = cares[item.care];
     AgendaEntry e;
     e.source = AgendaEntry::Source::Care;
     e.icon = AgendaEntry::Icon::Shield;
-    e.colour = item.days < 0 ? AgendaEntry::Colour::Red : AgendaEntry::Colour::Amber;
-    e.recordId = item.care.id;
-    e.label = careWhatLabel(item.what);
-    e.detail = item.care.customerName.value_or("") + " " + item.care.regNo.value_or("");
-    add(item.due, std::move(e));
+    e.colour = item.day < todayNo ? AgendaEntry::Colour::Red : AgendaEntry::Colour::Amber;
+    e.recordId = c.id;
+    e.label = std::string(careWhatLabels[item.kind].label);
+    e.detail = c.customerName.value_or("") + " " + c.regNo.value_or("");
+    add(LocalDateTime::fromMicros(item.day * LocalDateTime::kMicrosPerDay), std::move(e));
   }
 
   for (const Vehicle& v : vehicles) {

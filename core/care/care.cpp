@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "core/care/text_util.h"
 #include "core/json/read_rules.h"
@@ -32,19 +33,25 @@ constexpr int64_t kMaxServiceMonths = 12 * 5000;
 std::string tr(const Translator& t, const std::string& english) { return t ? t(english) : english; }
 
 // Reminders are matched on vehicle, kind and calendar day of the due date.
-struct ReminderKey {
+// One due date of one customer vehicle: its id, the day and the kind's place
+// in kCareWhat.
+struct DueKey {
   int64_t careId;
   int64_t day;
-  std::string_view what;
-  bool operator==(const ReminderKey&) const = default;
+  uint32_t kind;
+  bool operator==(const DueKey&) const = default;
 };
 
-struct ReminderKeyHash {
-  size_t operator()(const ReminderKey& k) const {
-    size_t h = std::hash<int64_t>()(k.careId);
-    h ^= std::hash<int64_t>()(k.day) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    h ^= std::hash<std::string_view>()(k.what) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-    return h;
+struct DueKeyHash {
+  size_t operator()(const DueKey& k) const {
+    // Ids and days are small neighbouring numbers: mix them well, or the
+    // table's buckets fill unevenly.
+    uint64_t x = static_cast<uint64_t>(k.careId) * 0x9E3779B97F4A7C15ULL;
+    x ^= static_cast<uint64_t>(k.day) * 0xC2B2AE3D27D4EB4FULL + k.kind;
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 29;
+    return static_cast<size_t>(x);
   }
 };
 
@@ -66,6 +73,17 @@ std::string messageDate(const LocalDateTime& d) {
 }  // namespace
 
 const std::span<const KeyLabel> careWhatLabels(kCareWhat);
+
+namespace {
+
+// The kind's place in kCareWhat; its size for a kind outside it.
+uint32_t kindIndex(std::string_view what) {
+  for (size_t i = 0; i < kCareWhat.size(); ++i)
+    if (kCareWhat[i].key == what) return static_cast<uint32_t>(i);
+  return static_cast<uint32_t>(kCareWhat.size());
+}
+
+}  // namespace
 
 std::string careWhatLabel(std::string_view what) {
   for (const auto& e : kCareWhat)
@@ -117,36 +135,38 @@ std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::
     return a.day != b.day ? a.day < b.day : a.careId < b.careId;
   });
 
-  // The reminders by a hash of their key, in list order within one hash.
-  std::vector<std::pair<size_t, const Reminder*>> sent;
-  sent.reserve(reminders.size());
-  for (const Reminder& r : reminders)
-    if (r.onDate && r.dueDate) sent.emplace_back(ReminderKeyHash()({r.careId, r.dueDate->dayNumber(), r.what}), &r);
-  std::stable_sort(sent.begin(), sent.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto latestFor = [&sent](const ReminderKey& key) -> const Reminder* {
-    const size_t h = ReminderKeyHash()(key);
-    auto it = std::lower_bound(sent.begin(), sent.end(), h, [](const auto& e, size_t v) { return e.first < v; });
-    const Reminder* best = nullptr;
-    for (; it != sent.end() && it->first == h; ++it) {
-      const Reminder& r = *it->second;
-      if (r.careId != key.careId || r.dueDate->dayNumber() != key.day || r.what != key.what) continue;
-      // The latest send date; of equal ones the first in the list stays.
-      if (!best || *r.onDate > *best->onDate) best = &r;
-    }
-    return best;
-  };
-
   std::vector<DueItem> out;
   out.reserve(found.size());
+  // Each item's key, to find its reminders in one pass over the list.
+  // Items under one key (a customer vehicle id given twice) share a slot.
+  std::unordered_map<DueKey, size_t, DueKeyHash> slots;
+  slots.reserve(found.size());
+  std::vector<size_t> slotOf;
+  slotOf.reserve(found.size());
   for (const Candidate& f : found) {
     const std::string_view what = kCareWhat[f.kind].key;
+    slotOf.push_back(slots.emplace(DueKey{f.careId, f.day, f.kind}, out.size()).first->second);
     DueItem& item = out.emplace_back();
     item.care = cares[f.care];
     item.what = what;
     item.due = LocalDateTime::fromMicros(f.day * LocalDateTime::kMicrosPerDay);
     item.days = f.day - today;
-    if (const Reminder* r = latestFor({f.careId, f.day, what})) item.lastReminder = *r;
   }
+  // The latest send date per item; of equal ones the first in the list stays.
+  std::vector<const Reminder*> latest(out.size(), nullptr);
+  for (const Reminder& r : reminders) {
+    if (!r.onDate || !r.dueDate) continue;
+    const int64_t day = r.dueDate->dayNumber();
+    if (day - today > 30 || day - today < -overdueDays) continue;
+    const uint32_t kind = kindIndex(r.what);
+    if (kind == kCareWhat.size()) continue;
+    auto it = slots.find(DueKey{r.careId, day, kind});
+    if (it == slots.end()) continue;
+    const Reminder*& best = latest[it->second];
+    if (!best || *r.onDate > *best->onDate) best = &r;
+  }
+  for (size_t i = 0; i < out.size(); ++i)
+    if (latest[slotOf[i]]) out[i].lastReminder = *latest[slotOf[i]];
   return out;
 }
 

@@ -1,6 +1,5 @@
 #include "core/figures/kpis.h"
 
-#include <unordered_map>
 #include <vector>
 
 #include "core/store/motor_store.h"
@@ -59,18 +58,19 @@ MotorKpis computeKpis(const MotorStore& store, const LocalDateTime& now) {
     else if (j.status == "ready") ++k.readyJobs;
     if (j.status != "cancelled" && month.contains(j.inDate)) monthJobs.push_back(&j);
   }
-  if (!monthJobs.empty()) {
-    // Only the month's lines, gathered in one pass, so each bill reads its own
-    // few lines instead of every line the shop ever wrote.
-    std::unordered_map<int64_t, std::vector<JobPart>> lines;
-    for (const Job* j : monthJobs) lines.try_emplace(j->id);
-    for (const JobPart& l : store.jobParts())
-      if (auto it = lines.find(l.jobId); it != lines.end()) it->second.push_back(l);
-    for (const Job* j : monthJobs) {
-      const auto& own = lines.at(j->id);
-      k.serviceRevenue += jobTotalOf(*j, own);
-      k.serviceProfit += jobProfitOf(*j, own);
+  // Each bill reads its own few lines through the store's index, summed in
+  // list order as the job card sums them.
+  for (const Job* j : monthJobs) {
+    double sales = 0, cost = 0;
+    if (const std::vector<uint32_t>* own = store.jobLineIndexes(j->id)) {
+      for (uint32_t i : *own) {
+        const JobPart& l = store.jobParts()[i];
+        sales += l.qty * l.rate;
+        cost += l.qty * l.cost;
+      }
     }
+    k.serviceRevenue += j->labourCharge + sales - j->discount;
+    k.serviceProfit += j->labourCharge + sales - cost - j->discount;
   }
 
   k.partsValue = stockValue(store.parts().items());

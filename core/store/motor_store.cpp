@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "core/json/fnv.h"
 #include "core/json/json_writer.h"
 #include "core/json/read_rules.h"
@@ -75,8 +77,10 @@ struct LoadedDocument {
   std::vector<Reminder> reminders;
   std::string profile[5];
   std::vector<std::shared_ptr<const std::string>> photoTexts;  // per vehicle, null when not encoded
-  // Encoded record texts per list (in list order), empty when not encoded.
+  // Encoded record texts per list (in list order), empty when not encoded,
+  // and the same texts joined in the lists' chunks.
   std::vector<std::shared_ptr<const std::string>> texts[15];
+  std::vector<std::shared_ptr<const std::string>> chunks[15];
 
   bool hadText = false;     // a non-empty document was stored
   bool readable = true;     // and it could be read
@@ -203,11 +207,99 @@ std::string MotorStore::newUid() {
 
 namespace {
 
+using TextPtr = std::shared_ptr<const std::string>;
+
 template <class T>
-void encodeAllTexts(const std::vector<T>& items, std::vector<std::shared_ptr<const std::string>>& out) {
+void encodeAllTexts(const std::vector<T>& items, std::vector<TextPtr>& out) {
   out.clear();
   out.reserve(items.size());
   for (const auto& r : items) out.push_back(encode(r));
+}
+
+// The texts joined as RecordList::collectChunks joins them.
+void joinChunks(const std::vector<TextPtr>& texts, size_t chunkSize, std::vector<TextPtr>& out) {
+  out.clear();
+  if (chunkSize == 1) {
+    out = texts;
+    return;
+  }
+  for (size_t first = 0; first < texts.size(); first += chunkSize) {
+    const size_t last = std::min(texts.size(), first + chunkSize);
+    if (last - first == 1) {
+      out.push_back(texts[first]);
+      continue;
+    }
+    size_t len = 0;
+    for (size_t i = first; i < last; ++i) len += texts[i]->size() + 1;
+    auto joined = std::make_shared<std::string>();
+    joined->reserve(len);
+    for (size_t i = first; i < last; ++i) {
+      if (i != first) joined->push_back(',');
+      joined->append(*texts[i]);
+    }
+    out.push_back(std::move(joined));
+  }
+}
+
+bool vehicleNeedsUids(const Vehicle& v) {
+  if (v.uid.empty() || v.photoUids.size() != v.photos.size()) return true;
+  for (const auto& p : v.papers)
+    if (paperText(p, "uid").empty()) return true;
+  return false;
+}
+
+// Every record's text and the lists' chunks, made on a few threads: this
+// runs on the loader, and the shell waits for it.
+void encodeDocument(LoadedDocument& doc) {
+  auto vehicles = [&doc] {
+    doc.texts[0].clear();
+    doc.texts[0].reserve(doc.vehicles.size());
+    for (size_t i = 0; i < doc.vehicles.size(); ++i) {
+      auto t = std::make_shared<std::string>();
+      JsonWriter w(*t);
+      doc.vehicles[i].writeJson(w, doc.photoTexts[i].get());
+      doc.texts[0].push_back(std::move(t));
+    }
+    joinChunks(doc.texts[0], 1, doc.chunks[0]);
+  };
+  auto list = [&doc](size_t index, const auto& items) {
+    encodeAllTexts(items, doc.texts[index]);
+    joinChunks(doc.texts[index], RecordList<Sale>::kDefaultChunk, doc.chunks[index]);
+  };
+  // Four groups of about equal weight on S-like shops.
+  std::vector<std::function<void()>> groups = {
+      [&] {
+        vehicles();
+        list(1, doc.sales);
+        list(2, doc.parts);
+        list(4, doc.jobs);
+        list(6, doc.appointments);
+        list(8, doc.vendors);
+      },
+      [&] { list(3, doc.partMoves); },
+      [&] {
+        list(5, doc.jobParts);
+        list(7, doc.expenses);
+        list(9, doc.purchaseOrders);
+        list(10, doc.poLines);
+        list(11, doc.enquiries);
+        list(12, doc.payments);
+      },
+      [&] {
+        list(13, doc.cares);
+        list(14, doc.reminders);
+      },
+  };
+  std::vector<std::thread> pool;
+  for (size_t g = 1; g < groups.size(); ++g) {
+    try {
+      pool.emplace_back(groups[g]);
+    } catch (...) {
+      groups[g]();  // no thread to be had: do it here
+    }
+  }
+  groups[0]();
+  for (auto& t : pool) t.join();
 }
 
 }  // namespace
@@ -236,37 +328,20 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
   std::string error;
   {
     JsonDocumentReader reader;
-    if (reader.parse(*text, &error) && decodeDocument(reader, *doc, &error)) {
+    bool parsed = reader.parse(*text, &error);
+    // The parser holds what it needs: the text goes before decoding, unless
+    // it has to be kept aside below.
+    if (parsed) std::string().swap(*text);
+    if (parsed && decodeDocument(reader, *doc, &error)) {
       // Photos are the bulk of a large shop's document: encode them here,
       // off the UI thread, so the first change after start does not.
       doc->photoTexts.reserve(doc->vehicles.size());
       for (const auto& v : doc->vehicles)
         doc->photoTexts.push_back(v.photos.empty() ? nullptr : std::make_shared<const std::string>(v.photosJson()));
-      if (encodeAll) {
-        doc->texts[0].reserve(doc->vehicles.size());
-        for (size_t i = 0; i < doc->vehicles.size(); ++i) {
-          auto t = std::make_shared<std::string>();
-          JsonWriter w(*t);
-          doc->vehicles[i].writeJson(w, doc->photoTexts[i].get());
-          doc->texts[0].push_back(std::move(t));
-        }
-        encodeAllTexts(doc->sales, doc->texts[1]);
-        encodeAllTexts(doc->parts, doc->texts[2]);
-        encodeAllTexts(doc->partMoves, doc->texts[3]);
-        encodeAllTexts(doc->jobs, doc->texts[4]);
-        encodeAllTexts(doc->jobParts, doc->texts[5]);
-        encodeAllTexts(doc->appointments, doc->texts[6]);
-        encodeAllTexts(doc->expenses, doc->texts[7]);
-        encodeAllTexts(doc->vendors, doc->texts[8]);
-        encodeAllTexts(doc->purchaseOrders, doc->texts[9]);
-        encodeAllTexts(doc->poLines, doc->texts[10]);
-        encodeAllTexts(doc->enquiries, doc->texts[11]);
-        encodeAllTexts(doc->payments, doc->texts[12]);
-        encodeAllTexts(doc->cares, doc->texts[13]);
-        encodeAllTexts(doc->reminders, doc->texts[14]);
-      }
+      if (encodeAll) encodeDocument(*doc);
       return doc;
     }
+    if (parsed) text = prefs->getString(kStoreKey);
   }
 
   // Never destroy what cannot be read: keep the text aside, start empty.
@@ -274,8 +349,11 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
   doc->hadText = true;
   doc->readable = false;
   // Named by its fingerprint, so starting again keeps one copy, not one per start.
-  doc->problemKey = std::string(kStoreKey) + ".unreadable-" + fnv1aHex(*text);
-  doc->keptAside = prefs->setString(doc->problemKey, *text);
+  static const std::string kNothing;
+  const std::string& unreadable = text ? *text : kNothing;
+  doc->problemKey = std::string(kStoreKey) + ".unreadable-" + fnv1aHex(unreadable);
+  // A text read again that came back empty is nothing to keep: save nothing.
+  doc->keptAside = !unreadable.empty() && prefs->setString(doc->problemKey, unreadable);
   if (doc->keptAside) {
     doc->problemText = "The saved shop data could not be read (" + error +
                        "), so the app started with no records. The unreadable data was kept aside as \"" +
@@ -291,23 +369,25 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
 // Takes over a decoded document's records, with the texts encoded along
 // with it where there are any.
 void MotorStore::adopt(LoadedDocument& doc) {
-  vehicles_.replaceAll(std::move(doc.vehicles), std::move(doc.texts[0]));
+  vehicles_.replaceAll(std::move(doc.vehicles), std::move(doc.texts[0]), std::move(doc.chunks[0]));
   for (size_t i = 0; i < doc.photoTexts.size() && i < vehicles_.size(); ++i)
     vehicles_.bulk_[i] = std::move(doc.photoTexts[i]);
-  sales_.replaceAll(std::move(doc.sales), std::move(doc.texts[1]));
-  parts_.replaceAll(std::move(doc.parts), std::move(doc.texts[2]));
-  partMoves_.replaceAll(std::move(doc.partMoves), std::move(doc.texts[3]));
-  jobs_.replaceAll(std::move(doc.jobs), std::move(doc.texts[4]));
-  jobParts_.replaceAll(std::move(doc.jobParts), std::move(doc.texts[5]));
-  appointments_.replaceAll(std::move(doc.appointments), std::move(doc.texts[6]));
-  expenses_.replaceAll(std::move(doc.expenses), std::move(doc.texts[7]));
-  vendors_.replaceAll(std::move(doc.vendors), std::move(doc.texts[8]));
-  purchaseOrders_.replaceAll(std::move(doc.purchaseOrders), std::move(doc.texts[9]));
-  poLines_.replaceAll(std::move(doc.poLines), std::move(doc.texts[10]));
-  enquiries_.replaceAll(std::move(doc.enquiries), std::move(doc.texts[11]));
-  payments_.replaceAll(std::move(doc.payments), std::move(doc.texts[12]));
-  cares_.replaceAll(std::move(doc.cares), std::move(doc.texts[13]));
-  reminders_.replaceAll(std::move(doc.reminders), std::move(doc.texts[14]));
+  for (size_t i = 0; i < vehicles_.size(); ++i)
+    if (vehicleNeedsUids(vehicles_[i])) vehicles_.uidChecks_.push_back(i);
+  sales_.replaceAll(std::move(doc.sales), std::move(doc.texts[1]), std::move(doc.chunks[1]));
+  parts_.replaceAll(std::move(doc.parts), std::move(doc.texts[2]), std::move(doc.chunks[2]));
+  partMoves_.replaceAll(std::move(doc.partMoves), std::move(doc.texts[3]), std::move(doc.chunks[3]));
+  jobs_.replaceAll(std::move(doc.jobs), std::move(doc.texts[4]), std::move(doc.chunks[4]));
+  jobParts_.replaceAll(std::move(doc.jobParts), std::move(doc.texts[5]), std::move(doc.chunks[5]));
+  appointments_.replaceAll(std::move(doc.appointments), std::move(doc.texts[6]), std::move(doc.chunks[6]));
+  expenses_.replaceAll(std::move(doc.expenses), std::move(doc.texts[7]), std::move(doc.chunks[7]));
+  vendors_.replaceAll(std::move(doc.vendors), std::move(doc.texts[8]), std::move(doc.chunks[8]));
+  purchaseOrders_.replaceAll(std::move(doc.purchaseOrders), std::move(doc.texts[9]), std::move(doc.chunks[9]));
+  poLines_.replaceAll(std::move(doc.poLines), std::move(doc.texts[10]), std::move(doc.chunks[10]));
+  enquiries_.replaceAll(std::move(doc.enquiries), std::move(doc.texts[11]), std::move(doc.chunks[11]));
+  payments_.replaceAll(std::move(doc.payments), std::move(doc.texts[12]), std::move(doc.chunks[12]));
+  cares_.replaceAll(std::move(doc.cares), std::move(doc.texts[13]), std::move(doc.chunks[13]));
+  reminders_.replaceAll(std::move(doc.reminders), std::move(doc.texts[14]), std::move(doc.chunks[14]));
   shopName_ = std::move(doc.profile[0]);
   shopTagline_ = std::move(doc.profile[1]);
   shopPhone_ = std::move(doc.profile[2]);
@@ -348,11 +428,16 @@ bool MotorStore::fromJson(const JsonValue& document, std::string* error) {
 
 
 void MotorStore::ensureUids() {
+  // Only records made, received or edited since the last pass can lack a
+  // uid: the lists note them, so a commit never walks every record.
   auto fill = [](auto& list) {
-    for (size_t i = 0; i < list.size(); ++i)
-      if (list[i].uid.empty()) list.edit(i).uid = newUid();
+    for (size_t i : list.takeUidChecks())
+      if (i < list.size() && list[i].uid.empty()) list.edit(i).uid = newUid();
+    list.takeUidChecks();  // the edits just made are complete
   };
-  fill(vehicles_);
+  std::vector<size_t> vehicleChecks = vehicles_.takeUidChecks();
+  for (size_t i : vehicleChecks)
+    if (i < vehicles_.size() && vehicles_[i].uid.empty()) vehicles_.edit(i).uid = newUid();
   fill(sales_);
   fill(parts_);
   fill(partMoves_);
@@ -367,7 +452,8 @@ void MotorStore::ensureUids() {
   fill(payments_);
   fill(cares_);
   fill(reminders_);
-  for (size_t i = 0; i < vehicles_.size(); ++i) {
+  for (size_t i : vehicleChecks) {
+    if (i >= vehicles_.size()) continue;
     const Vehicle& v = vehicles_[i];
     bool papersOk = true;
     for (const auto& p : v.papers)
@@ -380,6 +466,7 @@ void MotorStore::ensureUids() {
     while (e.photoUids.size() < e.photos.size()) e.photoUids.push_back(newUid());
     if (e.photoUids.size() > e.photos.size()) e.photoUids.resize(e.photos.size());
   }
+  vehicles_.takeUidChecks();
 }
 
 Vehicle& MotorStore::editVehicle(size_t i, bool photosChanged) { return vehicles_.edit(i, photosChanged); }
@@ -499,6 +586,16 @@ void MotorStore::commit() {
 void MotorStore::commitFromSync() {
   save();
   notify();
+}
+
+const std::vector<uint32_t>* MotorStore::jobLineIndexes(int64_t jobId) const {
+  if (jobLinesVersion_ != jobParts_.version()) {
+    jobLines_.clear();
+    for (size_t i = 0; i < jobParts_.size(); ++i) jobLines_[jobParts_[i].jobId].push_back(static_cast<uint32_t>(i));
+    jobLinesVersion_ = jobParts_.version();
+  }
+  auto it = jobLines_.find(jobId);
+  return it == jobLines_.end() ? nullptr : &it->second;
 }
 
 int MotorStore::addListener(std::function<void()> fn) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/records/records.h"
@@ -94,6 +95,9 @@ class MotorStore {
   std::function<void()> onLocalChange;
 
   // ---- identities ----
+  // 0 when the list's largest id is the largest integer. An operation that
+  // would add a record to such a list changes nothing: one returning the
+  // record returns it with id 0, the others report false, none or 0.
   template <class T>
   static int64_t nextId(const RecordList<T>& list) { return list.nextId(); }
   // 16 lowercase hex digits from the operating system's secure random source.
@@ -192,6 +196,10 @@ class MotorStore {
   bool deleteJob(int64_t jobId);
   // The job's lines in the order added.
   std::vector<JobPart> partsForJob(int64_t jobId) const;
+  // Where the job's lines are in jobParts(), in list order; null when it has
+  // none. The index is made again after the lines change; call it on the
+  // store's thread only.
+  const std::vector<uint32_t>* jobLineIndexes(int64_t jobId) const;
   double jobTotal(const Job& job) const;
   double jobProfit(const Job& job) const;
   // Adds a line to a job; with a stock part, issues the line's qty from it.
@@ -334,6 +342,10 @@ class MotorStore {
   std::string shopName_, shopTagline_, shopPhone_, shopAddress_, shopLogo_;
   bool loaded_ = false;
   std::string problemText_, problemKey_;
+
+  // jobLineIndexes: job id -> its lines, as of jobParts_ at jobLinesVersion_.
+  mutable std::unordered_map<int64_t, std::vector<uint32_t>> jobLines_;
+  mutable uint64_t jobLinesVersion_ = UINT64_MAX;
 
   std::shared_ptr<Preferences> prefs_;
   std::unique_ptr<DocumentWriter> writer_;
