@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/platform/secret_store.h"
+#include "app/screens/photo_thumb.h"
 #include "app/shell/store_model.h"
 #include "app/sync/motor_sync.h"
 #include "app/theme/hud_theme.h"
@@ -18,6 +19,7 @@ namespace motors {
 MotorsApp::MotorsApp(std::shared_ptr<Preferences> prefs, QObject* parent)
     : QObject(parent), prefs_(std::move(prefs)), store_(std::make_unique<MotorStore>()) {
   model_ = std::make_unique<StoreModel>(*store_);
+  photos_ = std::make_unique<PhotoCache>(*store_);
   // The session key sits beside the preferences it protects; preferences held
   // in memory get a key that lasts as long as the process.
   auto* files = dynamic_cast<FilePreferences*>(prefs_.get());

@@ -12,6 +12,7 @@ namespace motors {
 
 class MotorStore;
 class MotorSync;
+class PhotoCache;
 class Preferences;
 class StoreModel;
 
@@ -27,6 +28,8 @@ class APP_EXPORT MotorsApp : public QObject {
   // The website link; started once the store has loaded.
   MotorSync& sync() const { return *sync_; }
   StoreModel& model() const { return *model_; }
+  // Decoded vehicle photos of the store, shared by every screen.
+  PhotoCache& photoCache() const { return *photos_; }
   const std::shared_ptr<Preferences>& preferences() const { return prefs_; }
 
   // Reads the stored document on a worker thread and takes it over on this
@@ -50,6 +53,7 @@ class APP_EXPORT MotorsApp : public QObject {
   std::shared_ptr<Preferences> prefs_;
   std::unique_ptr<MotorStore> store_;
   std::unique_ptr<StoreModel> model_;
+  std::unique_ptr<PhotoCache> photos_;
   Brightness theme_ = Brightness::Dark;
   bool starting_ = false;
   // Declared after the store: it lets go of the store's change hook first.

@@ -73,11 +73,17 @@ class TabScreensTest : public ::testing::Test {
     return s;
   }
 
-  QList<QWidget*> cards() { return static_cast<ListScreen*>(screen.get())->listItems(); }
+  ListScreen* list() { return static_cast<ListScreen*>(screen.get()); }
+  // Every card of the list, built where it is not (only those near the view exist).
+  QList<QWidget*> cards() {
+    QList<QWidget*> all;
+    for (int i = 0; i < list()->itemCount(); ++i)
+      if (QWidget* c = list()->listItem(i)) all.append(c);
+    return all;
+  }
   QWidget* card(int i) {
-    const QList<QWidget*> all = cards();
-    EXPECT_LT(i, all.size());
-    return i < all.size() ? all[i] : nullptr;
+    EXPECT_LT(i, list()->itemCount());
+    return list()->listItem(i);
   }
   // The text of a named label (or badge) inside a card or the screen.
   static QString text(QWidget* root, const QString& name) {
@@ -353,7 +359,7 @@ TEST_F(TabScreensTest, VehicleTypeIcons) {
 }
 
 TEST_F(TabScreensTest, VehiclePhotoIsDecodedOnceAcrossRebuilds) {
-  PhotoCache::clear();
+  app->photoCache().clear();
   store().addVehiclePhoto(1, pngBase64(Qt::red));
   store().addVehiclePhoto(1, "bm90IGEgcGljdHVyZQ==");  // "not a picture"
   open<VehiclesScreen>();
@@ -366,14 +372,14 @@ TEST_F(TabScreensTest, VehiclePhotoIsDecodedOnceAcrossRebuilds) {
   ASSERT_NE(broken, nullptr);
   EXPECT_FALSE(broken->loadImage()) << "a text that is no picture shows the placeholder";
   swift->findChild<PhotoThumb*>("photo.0")->loadImage();
-  const int decoded = PhotoCache::decodeCount();
+  const int decoded = app->photoCache().decodeCount();
 
   store().addExpense(Expense{});  // any change rebuilds the cards
   swift = card(3);
   ASSERT_TRUE(swift->findChild<PhotoThumb*>("avatar")->loadImage());
   swift->findChild<PhotoThumb*>("photo.0")->loadImage();
   swift->findChild<PhotoThumb*>("photo.1")->loadImage();
-  EXPECT_EQ(PhotoCache::decodeCount(), decoded);
+  EXPECT_EQ(app->photoCache().decodeCount(), decoded);
 
   // Removing the first photo shows the next one, found by its own uid.
   store().removeVehiclePhoto(1, 0);
@@ -410,27 +416,33 @@ TEST_F(TabScreensTest, LongListsAreBuiltAsTheyScroll) {
   auto* parts = open<PartsScreen>(QSize(500, 400));
   QScrollBar* bar = parts->scrollArea()->verticalScrollBar();
   EXPECT_TRUE(parts->hasMoreItems());
-  const int first = static_cast<int>(cards().size());
-  EXPECT_GE(first, ListScreen::kPageSize);
+  EXPECT_EQ(parts->itemCount(), total);
+  const QList<QWidget*> live = parts->listItems();
+  const int first = static_cast<int>(live.size());
+  EXPECT_GT(first, 0);
   EXPECT_LT(first, total);
 
-  // Down on the last card built brings the next page.
+  // Down on the last card built brings the next one.
   QApplication::setActiveWindow(parts);
-  card(first - 1)->setFocus();
-  QTest::keyClick(card(first - 1), Qt::Key_Down);
-  ASSERT_GT(cards().size(), first);
-  EXPECT_TRUE(card(first)->hasFocus());
+  live.last()->setFocus();
+  QTest::keyClick(live.last(), Qt::Key_Down);
+  QWidget* next = QApplication::focusWidget();
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(parts->listItems().contains(next));
+  EXPECT_EQ(text(next, "title"), QStringLiteral("Part %1").arg(first, 3, 10, QLatin1Char('0')));
 
-  // Scrolling to the end builds the rest, in order.
-  for (int guard = 0; parts->hasMoreItems() && guard < total; ++guard) {
+  // Scrolling to the end builds the last ones; every card is there, in order.
+  for (int guard = 0; bar->value() < bar->maximum() && guard < total; ++guard) {
     bar->setValue(bar->maximum());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   }
-  ASSERT_EQ(cards().size(), total);
+  EXPECT_FALSE(parts->hasMoreItems());
+  EXPECT_EQ(text(parts->listItems().last(), "title"), QStringLiteral("Part %1").arg(total - 1, 3, 10, QLatin1Char('0')));
   for (int i = 0; i < total; ++i)
     EXPECT_EQ(text(card(i), "title"), QStringLiteral("Part %1").arg(i, 3, 10, QLatin1Char('0')));
 
-  // A change deep down the list keeps the place: the pages above are built again.
+  // A change deep down the list keeps the place.
+  bar->setValue(bar->maximum());
   const int deep = bar->value();
   ASSERT_GT(deep, 0);
   store().addExpense(Expense{});
