@@ -30,6 +30,7 @@ struct AppointmentSheet {
   QPointer<DatePickRow> date;
   QPointer<QLabel> error;
   QList<QWidget*> widgets;
+  QList<QWidget*> tabOrder;
 
   QString state() const {
     return QStringList{kind->currentText(), name->text(), contact->text(), vehicle->text(),
@@ -86,8 +87,7 @@ FormSheet* showAppointmentForm(QWidget* screen, MotorStore& store) {
       s.widgets << framed(t("Kind"), s.kind) << framed(t("Customer name"), s.name) << s.error
                 << framed(t("Contact"), s.contact) << framed(t("Vehicle / notes"), s.vehicle) << s.date
                 << framed(t("Slot"), s.slot);
-      QWidget* order[] = {s.kind, s.name, s.contact, s.vehicle, s.date, s.slot, sheet.saveButton()};
-      for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+      s.tabOrder = {s.kind, s.name, s.contact, s.vehicle, s.date, s.slot, sheet.saveButton()};
     }
     return s.widgets;
   };
@@ -111,6 +111,7 @@ FormSheet* showAppointmentForm(QWidget* screen, MotorStore& store) {
 
   FormSheet* sheet = showFormSheet(screen, build, save, t("New appointment"));
   sheet->setObjectName(QStringLiteral("appointment.form"));
+  for (qsizetype i = 1; i < st->tabOrder.size(); ++i) QWidget::setTabOrder(st->tabOrder[i - 1], st->tabOrder[i]);
   askBeforeDiscarding(sheet, [st] { return st->state(); });
   st->kind->setFocus(Qt::OtherFocusReason);
   return sheet;

@@ -72,6 +72,7 @@ struct CareSheet {
   QPointer<QCheckBox> remind;
   QPointer<QLabel> error;
   QList<QWidget*> widgets;
+  QList<QWidget*> tabOrder;
   std::array<QPointer<DatePickRow>, 8> dates;  // last, next, then the six papers
 
   QString state() const {
@@ -166,10 +167,9 @@ FormSheet* editCare(QWidget* screen, MotorStore& store, std::optional<int64_t> c
         s.widgets << remove;
       }
       // Tab follows the rows: name, phone, registration, type, description, ...
-      QWidget* order[] = {s.name, s.phone, s.reg, s.type, s.desc, s.dates[0], s.km, s.months, s.everyKm, s.dates[1],
-                          s.dates[2], s.dates[3], s.dates[4], s.dates[5], s.dates[6], s.dates[7], s.notes, s.remind};
-      for (size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
-      QWidget::setTabOrder(order[std::size(order) - 1], sheet.saveButton());
+      s.tabOrder = {s.name, s.phone, s.reg, s.type, s.desc, s.dates[0], s.km, s.months, s.everyKm, s.dates[1],
+                    s.dates[2], s.dates[3], s.dates[4], s.dates[5], s.dates[6], s.dates[7], s.notes, s.remind,
+                    sheet.saveButton()};
     }
     return s.widgets;
   };
@@ -204,6 +204,8 @@ FormSheet* editCare(QWidget* screen, MotorStore& store, std::optional<int64_t> c
 
   FormSheet* sheet = showFormSheet(screen, build, save, editing ? t("Edit customer vehicle") : t("Add a customer vehicle"));
   sheet->setObjectName(QStringLiteral("care.form"));
+  for (qsizetype i = 1; i < sheetState->tabOrder.size(); ++i)
+    QWidget::setTabOrder(sheetState->tabOrder[i - 1], sheetState->tabOrder[i]);
   askBeforeDiscarding(sheet, [sheetState] { return sheetState->state(); });
   sheetState->name->setFocus(Qt::OtherFocusReason);
   return sheet;

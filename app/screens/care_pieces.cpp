@@ -73,9 +73,7 @@ FloatingButton::FloatingButton(const QIcon& icon, const QString& text, QWidget* 
 }
 
 bool FloatingButton::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
-                                    event->type() == QEvent::LayoutRequest))
-    place();
+  if (watched == parentWidget() && event->type() == QEvent::Resize) place();
   return QPushButton::eventFilter(watched, event);
 }
 

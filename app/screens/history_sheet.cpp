@@ -160,7 +160,8 @@ FormSheet* showSharedHistory(QWidget* screen, MotorSync& sync, const QString& re
       column->addWidget(note);
       st.head = head;
 
-      st.copyRow = new QWidget;
+      st.copyRow = new QWidget(sheet.body());
+      st.copyRow->hide();
       auto* line = new QHBoxLayout(st.copyRow);
       line->setContentsMargins(0, 0, 0, 0);
       st.copy = cardButton(t("Copy the schedule and papers’ dates into my register"), QStringLiteral("history.copy"),
