@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -104,6 +105,7 @@ void AccentBar::paintEvent(QPaintEvent*) {
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setTextFormat(Qt::PlainText);
   setToolTip({});
   elide();
 }
@@ -114,10 +116,60 @@ void ElidedLabel::setFullText(const QString& text) {
   updateGeometry();
 }
 
+void ElidedLabel::setMaxLines(int lines) {
+  maxLines_ = std::max(1, lines);
+  QSizePolicy policy = sizePolicy();
+  policy.setHeightForWidth(maxLines_ > 1);
+  setSizePolicy(policy);
+  elide();
+  updateGeometry();
+}
+
 QSize ElidedLabel::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }
 
 QSize ElidedLabel::sizeHint() const {
-  return QSize(fontMetrics().horizontalAdvance(full_) + 1, QLabel::sizeHint().height());
+  return QSize(fontMetrics().horizontalAdvance(full_) + 1, fontMetrics().height());
+}
+
+int ElidedLabel::heightForWidth(int width) const {
+  bool cut = false;
+  const int lines = static_cast<int>(fit(width, &cut).size());
+  return fontMetrics().lineSpacing() * std::max(1, lines) - fontMetrics().leading();
+}
+
+QStringList ElidedLabel::fit(int width, bool* cut) const {
+  const QFontMetrics fm = fontMetrics();
+  width = std::max(0, width);
+  *cut = false;
+  if (maxLines_ <= 1 || fm.horizontalAdvance(full_) <= width) {
+    const QString one = fm.elidedText(full_, Qt::ElideRight, width);
+    *cut = one != full_;
+    return {one};
+  }
+  QTextLayout layout(full_, font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() == maxLines_ - 1) {
+      // The last line room: the rest of the text, cut with an ellipsis if it is longer.
+      const QString rest = full_.mid(line.textStart());
+      const QString shown = fm.elidedText(rest, Qt::ElideRight, width);
+      *cut = shown != rest;
+      lines.append(shown);
+      break;
+    }
+    const QString part = full_.mid(line.textStart(), line.textLength()).trimmed();
+    // A word longer than the line does not wrap; it is cut instead.
+    const QString shown = fm.elidedText(part, Qt::ElideRight, width);
+    if (shown != part) *cut = true;
+    lines.append(shown);
+  }
+  layout.endLayout();
+  return lines;
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {
@@ -127,12 +179,20 @@ void ElidedLabel::resizeEvent(QResizeEvent* event) {
 
 void ElidedLabel::changeEvent(QEvent* event) {
   QLabel::changeEvent(event);
-  if (event->type() == QEvent::FontChange) elide();
+  if (event->type() == QEvent::FontChange) {
+    elide();
+    updateGeometry();
+  }
 }
 
 void ElidedLabel::elide() {
-  const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
+  bool cut = false;
+  const QString shown = fit(width(), &cut).join(QLatin1Char('\n'));
   if (shown != text()) setText(shown);
+  if (cut != cut_ || (cut && toolTip() != full_)) {
+    cut_ = cut;
+    setToolTip(cut ? full_ : QString());
+  }
 }
 
 }  // namespace motors

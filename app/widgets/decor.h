@@ -73,15 +73,23 @@ class APP_EXPORT AccentBar : public QWidget {
   QPointer<GlowUnderlay> underlay_;
 };
 
-// A one-line label that ends in an ellipsis when its text does not fit.
+// A label of at most maxLines lines (one by default) that wraps at word
+// boundaries and ends in an ellipsis when its text still does not fit; a cut
+// label shows its whole text as its tool tip.
 class APP_EXPORT ElidedLabel : public QLabel {
   Q_OBJECT
  public:
   explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
   QString fullText() const { return full_; }
   void setFullText(const QString& text);
+  void setMaxLines(int lines);
+  int maxLines() const { return maxLines_; }
+  // Whether the text shown is cut short.
+  bool isCut() const { return cut_; }
   QSize minimumSizeHint() const override;
   QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return maxLines_ > 1; }
+  int heightForWidth(int width) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -89,7 +97,11 @@ class APP_EXPORT ElidedLabel : public QLabel {
 
  private:
   void elide();
+  // The lines the text takes at width, at most maxLines_, the last one cut.
+  QStringList fit(int width, bool* cut) const;
   QString full_;
+  int maxLines_ = 1;
+  bool cut_ = false;
 };
 
 }  // namespace motors

@@ -20,11 +20,13 @@ StatCard::StatCard(const QString& label, const QString& value, const QString& su
 
   auto* head = new QHBoxLayout;
   head->setSpacing(hud::kStatTileGap);
-  head->addWidget(new IconTile(icon, accent, this));
+  head->addWidget(new IconTile(icon, accent, this), 0, Qt::AlignTop);
   labelText_ = new ElidedLabel(label.toUpper(), this);
   labelText_->setObjectName(QStringLiteral("stat-label"));
   labelText_->setFont(hudFont(TextRole::StatLabel));
-  head->addWidget(labelText_, 1);
+  // Long translations take a second line before they are cut.
+  labelText_->setMaxLines(2);
+  head->addWidget(labelText_, 1, Qt::AlignVCenter);
   column->addLayout(head);
 
   column->addSpacing(hud::kStatValueGap);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include "app/widgets/message_bar.h"
 #include "app/widgets/money_field.h"
 #include "app/widgets/stat_card.h"
+#include "app/widgets/section_card.h"
 
 namespace motors {
 namespace {
@@ -111,6 +113,61 @@ TEST(StatCard, ShowsTheLabelInCapitalsAndTheSubLineOnlyWhenGiven) {
   card.setSub("3 vehicles");
   EXPECT_TRUE(card.findChild<QLabel*>("stat-sub")->isVisible());
   EXPECT_EQ(card.sub(), "3 vehicles");
+}
+
+TEST(StatCard, ALongLabelWrapsToTwoLinesBeforeItIsCutAndACutLabelTellsItAll) {
+  struct Case {
+    const char* name;
+    int width;
+    const char* label;
+    int lines;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"fits on one line", 400, "Appointments", 1, false},
+      {"wraps at a word", 230, "Stock value (owned) this month", 2, false},
+      {"too long for two lines", 200, "Stock value of the vehicles owned by the shop this month and the last one", 2,
+       true},
+      {"Tamil wraps", 260, "இருப்பில் உள்ள வாகனங்கள்", 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatCard card(QString::fromUtf8(c.label), "12", {}, hudIcon("car"), QColor("#6C8CFF"));
+    card.resize(c.width, card.heightForWidth(c.width));
+    card.show();
+    QApplication::processEvents();
+    auto* label = card.findChild<ElidedLabel*>("stat-label");
+    const QString shown = label->text();
+    EXPECT_EQ(shown.count(QLatin1Char('\n')) + 1, c.lines) << shown.toStdString();
+    EXPECT_EQ(label->isCut(), c.cut) << shown.toStdString();
+    EXPECT_EQ(label->toolTip(), c.cut ? QString::fromUtf8(c.label).toUpper() : QString());
+    if (!c.cut) {
+      EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')), label->fullText());
+    }
+    // The card is tall enough for every line shown.
+    EXPECT_GE(label->height(), label->fontMetrics().lineSpacing() * c.lines - label->fontMetrics().leading());
+  }
+}
+
+// A card hidden before its window is first shown takes its glow with it: a
+// glow left behind showed as a stray rectangle at the top left of the page.
+TEST(SectionCard, ACardHiddenBeforeItsWindowShowsLeavesNoGlowBehind) {
+  QWidget page;
+  page.resize(500, 400);
+  auto* card = new SectionCard("Online showroom", hudIcon("storefront"), new QLabel("body"), &page);
+  auto* other = new QWidget(&page);
+  other->setObjectName("later");
+  card->hide();
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  for (QWidget* w : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w != other) {
+      EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    }
+  card->show();
+  int shown = 0;
+  for (QWidget* w : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) shown += w->isVisible() ? 1 : 0;
+  EXPECT_GE(shown, 2);  // the card, its glow (and the other widget)
 }
 
 }  // namespace
