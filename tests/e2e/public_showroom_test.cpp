@@ -34,6 +34,7 @@ class ShowroomTest : public ShopTest {
     v1["deposit_amount"] = 5000.0;
     Json v2 = vehicle("v2", 1250000.0, true);
     v2["make"] = "Hyundai <Creta>";
+    v2["variant"] = "SX(O)-TurboDualToneSunroofEditionWithAVeryLongNameAndNoSpacesAtAll";
     v2["featured"] = true;
     Json v3 = vehicle("v3", 300000.0, false);
     v3["make"] = "Unlisted";
@@ -519,6 +520,9 @@ TEST_F(ShowroomTest, PhoneSizedPagesInARealBrowser) {
   ASSERT_TRUE(browser.running());
   ASSERT_TRUE(browser.openPhoneTab());
   const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+  // The measure itself sees a page wider than the phone.
+  ASSERT_TRUE(browser.open("data:text/html,<div style='width:600px'>wide</div>"));
+  EXPECT_GT(Json::parse(browser.eval(kPhoneCheck).get<std::string>())["width"].get<int>(), 360);
 
   struct Page {
     const char* name;
