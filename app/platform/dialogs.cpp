@@ -60,6 +60,11 @@ PlatformDialogs makeDefaults() {
     return QFileDialog::getOpenFileName(parent, title, pictures.isEmpty() ? documentsDir() : pictures,
                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"));
   };
+  d.chooseFolder = [](QWidget* parent, const QString& title) {
+    const QString dir = QFileDialog::getExistingDirectory(parent, title, startFolder());
+    if (!dir.isEmpty()) lastFolder() = dir;
+    return dir;
+  };
   return d;
 }
 

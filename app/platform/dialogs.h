@@ -26,6 +26,8 @@ struct APP_EXPORT PlatformDialogs {
       confirm;
   // An image file to pick (the camera is not offered on the desktop); empty when cancelled.
   std::function<QString(QWidget* parent, const QString& title)> openImage;
+  // A folder to write files into; empty when cancelled.
+  std::function<QString(QWidget* parent, const QString& title)> chooseFolder;
 };
 
 APP_EXPORT PlatformDialogs& platformDialogs();

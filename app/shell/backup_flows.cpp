@@ -43,6 +43,12 @@ void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::s
   QPointer<QWidget> guard(screen);
   const QString path = platformDialogs().openFile(screen, t("Restore from backup"), QStringLiteral("json"));
   if (path.isEmpty() || !guard) return;
+  restoreBackupFromPath(screen, path, restore);
+}
+
+void restoreBackupFromPath(QWidget* screen, const QString& path,
+                           const std::function<RestoreResult(std::string_view)>& restore) {
+  QPointer<QWidget> guard(screen);
   const bool yes = platformDialogs().confirm(screen, t("Restore from backup"),
                                              t("This replaces ALL data in the app with the backup. Continue?"),
                                              t("Cancel"), t("Restore"));

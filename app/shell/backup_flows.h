@@ -18,4 +18,9 @@ APP_EXPORT void exportBackupFile(QWidget* screen, const std::string& text);
 // reports in the message bar. Cancelling anywhere changes nothing and says nothing.
 APP_EXPORT void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::string_view)>& restore);
 
+// The same restore for a file already chosen (a backup of the app's own list):
+// asks for the confirmation, then restores and reports.
+APP_EXPORT void restoreBackupFromPath(QWidget* screen, const QString& path,
+                                      const std::function<RestoreResult(std::string_view)>& restore);
+
 }  // namespace motors

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/family/zoom.h"
+#include "app/screens/backups_screen.h"
 #include "app/screens/calendar_screen.h"
 #include "app/screens/care_screen.h"
 #include "app/screens/custody_screen.h"
@@ -29,7 +30,9 @@
 #include "app/screens/shop_settings.h"
 #include "app/screens/sync_button.h"
 #include "app/i18n/i18n.h"
+#include "app/shell/auto_backups.h"
 #include "app/shell/backup_flows.h"
+#include "app/shell/csv_export_flow.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
 #include "app/shell/shell_pieces.h"
@@ -74,6 +77,7 @@ void HomeShell::onLoaded() {
   if (loadedShown_) return;
   loadedShown_ = true;
   rebuild();
+  startAutoBackups(app_, this);
   const MotorStore& store = app_.store();
   if (!store.problemText().empty()) {
     // Shown once: the unreadable text is kept aside, never destroyed.
@@ -223,6 +227,8 @@ void HomeShell::buildOverflowMenu() {
   add(QStringLiteral("shop"), t("Shop / branding"));
   add(QStringLiteral("export"), t("Export backup"));
   add(QStringLiteral("restore"), t("Restore from backup"));
+  add(QStringLiteral("backups"), QStringLiteral("🗄️ ") + t("Backups"));
+  add(QStringLiteral("csv"), QStringLiteral("📊 ") + t("Export for accountant (CSV)"));
   overflow_->addSeparator();
   add(QStringLiteral("reset"), t("Reset to demo data"));
   add(QStringLiteral("clear"), t("Clear all data"));
@@ -281,11 +287,20 @@ void HomeShell::triggerOverflowAction(const QString& id) {
   if (id == QLatin1String("export")) {
     exportBackupFile(screen, store.exportBackup());
   } else if (id == QLatin1String("restore")) {
-    restoreBackupFile(screen, [&store](std::string_view text) { return store.restoreBackup(text); });
+    restoreBackupFile(screen, [this, &store](std::string_view text) {
+      takeSafetyCopy(rolling::Kind::BeforeRestore);
+      return store.restoreBackup(text);
+    });
   } else if (id == QLatin1String("reset")) {
+    takeSafetyCopy(rolling::Kind::BeforeReset);
     store.resetAll();
   } else if (id == QLatin1String("clear")) {
+    takeSafetyCopy(rolling::Kind::BeforeClear);
     store.clearAll();
+  } else if (id == QLatin1String("backups")) {
+    pushPage(t("Backups"), createBackupsScreen(*context_, autoBackupsOf(this)));
+  } else if (id == QLatin1String("csv")) {
+    exportCsvFlow(screen, store);
   } else if (id == QLatin1String("about")) {
     showAbout();
   } else if (id == QLatin1String("link")) {
@@ -303,6 +318,10 @@ void HomeShell::triggerOverflowAction(const QString& id) {
   } else if (id == QLatin1String("shop")) {
     showShopSettings(screen, store);
   }
+}
+
+void HomeShell::takeSafetyCopy(rolling::Kind kind) {
+  if (AutoBackups* backups = autoBackupsOf(this)) backups->safetyCopy(kind);
 }
 
 void HomeShell::showAbout() {

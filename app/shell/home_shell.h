@@ -7,6 +7,7 @@
 
 #include "app/app_export.h"
 #include "app/shell/tabs.h"
+#include "core/backup/rolling_backups.h"
 
 class QLabel;
 class QMenu;
@@ -65,6 +66,8 @@ class APP_EXPORT HomeShell : public QWidget {
   QMenu* buildLanguageMenu(QWidget* parent);
   void toggleThemeAnimated();
   void showAbout();
+  // A copy of the store as it is, before a restore, reset or clear replaces it.
+  void takeSafetyCopy(rolling::Kind kind);
   void fadeFrom(const QPixmap& frame);
   void onLoaded();
 

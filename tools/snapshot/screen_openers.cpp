@@ -57,6 +57,7 @@ const std::array<ScreenOpener, 11>& table() {
       {"enquiries", "the enquiries page", overflow("enquiries")},
       {"calendar", "the calendar page", overflow("calendar")},
       {"custody", "the custody register page", overflow("custody")},
+      {"backups", "the list of the app's own backups", overflow("backups")},
       {"side-menu", "the side menu of a narrow window", openSideMenu},
       {"overflow", "the overflow menu", [](HomeShell& s) { return popUpMenuOf(s, "shell.overflowButton"); }},
       {"language-menu", "the language menu", [](HomeShell& s) { return popUpMenuOf(s, "shell.langButton"); }},
