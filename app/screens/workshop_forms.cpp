@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
@@ -130,8 +131,7 @@ QRegularExpressionValidator* numberValidator(bool decimals, QObject* parent) {
 FormField::FormField(QWidget* content, QWidget* input, const QString& label, const QString& name)
     : input_(input), label_(label) {
   setObjectName(name + QStringLiteral(".field"));
-  // Inputs with a name of their own (the date row's box) keep it; the style sheet knows them by it.
-  if (input->objectName().isEmpty()) input->setObjectName(name);
+  input->setObjectName(name);
   input->setAccessibleName(label);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -222,7 +222,11 @@ FormField* dateField(const QString& label, const QString& name, std::optional<QD
   *self = row;
   row->setObjectName(name);
   auto* box = row->findChild<QWidget*>(QStringLiteral("date-box"));
-  return new FormField(row, box ? box : row, label, name);
+  auto* field = new FormField(row, box ? box : row, label, name);
+  // The style sheet knows the box by its own name; the row carries the field's.
+  if (box) box->setObjectName(QStringLiteral("date-box"));
+  row->setObjectName(name);
+  return field;
 }
 
 FormField* switchField(const QString& label, const QString& name, bool on) {
@@ -283,10 +287,14 @@ void setUpFormKeys(FormSheet* sheet, const QList<FormField*>& fields) {
   sheet->saveButton()->setAccessibleName(sheet->saveButton()->text());
   if (!fields.isEmpty()) {
     QPointer<QWidget> first = fields.front()->input();
+    QPointer<FormSheet> guard(sheet);
     first->setFocus(Qt::OtherFocusReason);
-    // Again once the sheet is up: showing it may move the focus.
-    QTimer::singleShot(0, first, [first] {
-      if (first) first->setFocus(Qt::OtherFocusReason);
+    // Again once the sheet is up (showing it may move the focus), unless the
+    // user is already in one of its fields.
+    QTimer::singleShot(0, first, [first, guard] {
+      QWidget* now = QApplication::focusWidget();
+      if (first && guard && !(now && guard->isAncestorOf(now) && now != guard->saveButton()))
+        first->setFocus(Qt::OtherFocusReason);
     });
   }
 }

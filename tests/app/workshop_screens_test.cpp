@@ -1,0 +1,695 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "app/platform/dialogs.h"
+#include "app/platform/url_launcher.h"
+#include "app/screens/books_screen.h"
+#include "app/screens/dashboard_screen.h"
+#include "app/screens/job_forms.h"
+#include "app/screens/parts_screen.h"
+#include "app/screens/purchase_screen.h"
+#include "app/screens/service_screen.h"
+#include "app/screens/vendors_screen.h"
+#include "app/shell/motors_app.h"
+#include "app/shell/screen_context.h"
+#include "app/widgets/form_sheet.h"
+#include "app/widgets/message_bar.h"
+#include "app/widgets/stat_card.h"
+#include "core/prefs/memory_preferences.h"
+#include "core/store/motor_store.h"
+
+namespace motors {
+namespace {
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class WorkshopScreensTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    LocalDateTime::setClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
+    app = std::make_unique<MotorsApp>(std::make_shared<MemoryPreferences>());
+    app->startNow();
+    store().clearAll();
+    ctx = std::make_unique<ScreenContext>(ScreenContext{*app, {}});
+    savedConfirm = platformDialogs().confirm;
+    platformDialogs().confirm = [this](QWidget*, const QString& title, const QString&, const QString&,
+                                       const QString&) {
+      asked.append(title);
+      return answer;
+    };
+    savedOpener = urlOpener();
+    urlOpener() = [this](const QUrl& url) {
+      opened.append(url);
+      return true;
+    };
+  }
+
+  void TearDown() override {
+    screen.reset();
+    app.reset();
+    platformDialogs().confirm = savedConfirm;
+    urlOpener() = savedOpener;
+    LocalDateTime::setClock({});
+  }
+
+  MotorStore& store() { return app->store(); }
+
+  template <class S>
+  S* open(QSize size = QSize(900, 1400)) {
+    auto* s = new S(*ctx);
+    screen.reset(s);
+    s->resize(size);
+    s->show();
+    QApplication::setActiveWindow(s);
+    return s;
+  }
+
+  QList<QWidget*> cards() { return static_cast<ListScreen*>(screen.get())->listItems(); }
+  QWidget* card(int i) {
+    const QList<QWidget*> all = cards();
+    EXPECT_LT(i, all.size());
+    return i < all.size() ? all[i] : nullptr;
+  }
+  static QString text(QWidget* root, const QString& name) {
+    if (!root) return QStringLiteral("<no card>");
+    if (auto* l = root->findChild<QLabel*>(name)) return l->isHidden() ? QStringLiteral("<hidden>") : l->text();
+    if (auto* b = root->findChild<StatusBadge*>(name)) return b->text();
+    return QStringLiteral("<none>");
+  }
+
+  // Opens a card's menu with its button and clicks the entry with that key;
+  // false when the menu does not offer it.
+  bool chooseFromMenu(QWidget* card, const QString& key) {
+    auto* button = card ? card->findChild<QToolButton*>(QStringLiteral("menuButton")) : nullptr;
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return false;
+    QAction* action = menu->findChild<QAction*>(QStringLiteral("menu.") + key);
+    if (!action) {
+      menu->close();
+      return false;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    // The list catches up with a change made while its menu was open; the
+    // window takes the keyboard back from the closed menu.
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(screen->window());
+    QCoreApplication::processEvents();
+    return true;
+  }
+  QStringList menuKeys(QWidget* card) {
+    QStringList keys;
+    QTest::mouseClick(card->findChild<QToolButton*>(QStringLiteral("menuButton")), Qt::LeftButton);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return keys;
+    for (QAction* a : menu->actions()) keys.append(a->isSeparator() ? QStringLiteral("-") : a->data().toString());
+    menu->close();
+    QCoreApplication::processEvents();
+    return keys;
+  }
+
+  // The open form sheet of the window, if any.
+  FormSheet* sheet() {
+    for (FormSheet* s : allSheets())
+      if (s->isVisible()) return s;
+    return nullptr;
+  }
+  static QList<FormSheet*> allSheets() {
+    QList<FormSheet*> out;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (auto* s = qobject_cast<FormSheet*>(top)) out.append(s);
+      out.append(top->findChildren<FormSheet*>());
+    }
+    return out;
+  }
+  template <class W = QWidget>
+  W* field(const char* name) {
+    FormSheet* s = sheet();
+    return s ? s->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+  }
+  // Types into a field as a user would: focus it, select what is there, type.
+  void type(const char* name, const QString& what) {
+    QWidget* w = field(name);
+    ASSERT_NE(w, nullptr) << name;
+    w->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+    QTest::keyClicks(w, what);
+  }
+  void press(int key, const char* at = nullptr) {
+    QWidget* w = at ? field(at) : QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, static_cast<Qt::Key>(key));
+    QCoreApplication::processEvents();
+  }
+  void pickByKeys(const char* name, int steps) {
+    auto* combo = field<QComboBox>(name);
+    ASSERT_NE(combo, nullptr) << name;
+    combo->setFocus();
+    for (int i = 0; i < steps; ++i) QTest::keyClick(combo, Qt::Key_Down);
+  }
+  QString fieldText(const char* name) {
+    auto* edit = field<QLineEdit>(name);
+    return edit ? edit->text() : QStringLiteral("<none>");
+  }
+  QString fieldError(const char* name) {
+    auto* l = sheet() ? sheet()->findChild<QLabel*>(QString::fromLatin1(name) + QStringLiteral(".error")) : nullptr;
+    return l && l->isVisible() ? l->text() : QString();
+  }
+
+  double stockOf(int64_t partId) { return store().parts().byId(partId)->stock; }
+
+  Part addPart(const char* name, double stock, double reorder, double cost, double sell,
+               std::optional<int64_t> vendor = std::nullopt) {
+    Part p;
+    p.name = name;
+    p.stock = stock;
+    p.reorderLevel = reorder;
+    p.costPrice = cost;
+    p.sellPrice = sell;
+    p.vendorId = vendor;
+    return store().addPart(p);
+  }
+  Job addJob(const char* customer, const char* reg, const char* status) {
+    Job j;
+    j.customerName = customer;
+    j.vehicleReg = reg;
+    j.status = status;
+    j.contact = "98765 43210";
+    j.inDate = LocalDateTime::now();
+    return store().addJob(j);
+  }
+
+  std::unique_ptr<MotorsApp> app;
+  std::unique_ptr<ScreenContext> ctx;
+  std::unique_ptr<QWidget> screen;
+  std::function<bool(QWidget*, const QString&, const QString&, const QString&, const QString&)> savedConfirm;
+  UrlOpener savedOpener;
+  QStringList asked;
+  bool answer = true;
+  QList<QUrl> opened;
+};
+
+TEST_F(WorkshopScreensTest, JobCardLinesBillAndStock) {
+  const Part oil = addPart("Engine oil", 10, 2, 300, 400);
+  const Part coolant = addPart("Coolant", 5, 1, 120, 200);
+  addJob("Asha", "KA01 AB 1234", "open");
+  open<ServiceScreen>();
+
+  // A stock part picked from the drop-down fills the line; Enter saves it.
+  ASSERT_TRUE(chooseFromMenu(card(0), "part"));
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), field("line.part"));
+  pickByKeys("line.part", 1);
+  EXPECT_EQ(fieldText("line.name"), u("Engine oil"));
+  EXPECT_EQ(fieldText("line.rate"), u("400"));
+  type("line.qty", "2");
+  press(Qt::Key_Return, "line.qty");
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(stockOf(oil.id), 8);
+
+  ASSERT_TRUE(chooseFromMenu(card(0), "part"));
+  pickByKeys("line.part", 2);
+  type("line.qty", "1.5");
+  press(Qt::Key_Return, "line.qty");
+  EXPECT_EQ(stockOf(coolant.id), 3.5);
+
+  // Labour typed with Indian grouping.
+  ASSERT_TRUE(chooseFromMenu(card(0), "labour"));
+  type("labour.charge", "1,200");
+  press(Qt::Key_Return);
+  EXPECT_EQ(text(card(0), "line.0"), u("Engine oil  ×2"));
+  EXPECT_EQ(text(card(0), "line.0.amount"), u("₹800"));
+  EXPECT_EQ(text(card(0), "line.1"), u("Coolant  ×1.5"));
+  EXPECT_EQ(text(card(0), "line.1.amount"), u("₹300"));
+  EXPECT_EQ(text(card(0), "labour"), u("₹1,200"));
+  EXPECT_EQ(text(card(0), "total"), u("₹2,300"));
+  EXPECT_EQ(text(card(0), "balance"), u("₹2,300"));
+
+  // The × takes the line off and puts its stock back, with a movement that says so.
+  QTest::mouseClick(card(0)->findChild<QToolButton*>(QStringLiteral("line.0.remove")), Qt::LeftButton);
+  EXPECT_EQ(stockOf(oil.id), 10);
+  EXPECT_EQ(store().partMoves().items().back().mtype, "return");
+  EXPECT_EQ(store().partMoves().items().back().qty, 2);
+  EXPECT_EQ(text(card(0), "line.0"), u("Coolant  ×1.5"));
+  EXPECT_EQ(text(card(0), "total"), u("₹1,500"));
+  // A free item gives nothing back.
+  ASSERT_TRUE(chooseFromMenu(card(0), "part"));
+  type("line.name", "Washing");
+  type("line.qty", "0");
+  press(Qt::Key_Return);
+  EXPECT_EQ(store().jobParts().items().back().qty, 1);  // a quantity of 0 counts as 1
+  const size_t moves = store().partMoves().size();
+  QTest::mouseClick(card(0)->findChild<QToolButton*>(QStringLiteral("line.1.remove")), Qt::LeftButton);
+  EXPECT_EQ(store().partMoves().size(), moves);
+  EXPECT_EQ(store().jobParts().size(), 1u);
+}
+
+TEST_F(WorkshopScreensTest, PaymentOnReadyJobDeliversAndMovesTheDashboard) {
+  const Job job = addJob("Ravi", "DL3C 0001", "in_progress");
+  Job billed = job;
+  billed.labourCharge = 900;
+  store().saveJob(billed);
+  DashboardScreen dashboard(*ctx);
+  dashboard.resize(1000, 900);
+  dashboard.show();
+  auto readySub = [&] { return dashboard.findChild<StatCard*>(QStringLiteral("dashboard.stat.4"))->sub(); };
+  EXPECT_EQ(readySub(), u("0 ready"));
+
+  open<ServiceScreen>();
+  ASSERT_TRUE(chooseFromMenu(card(0), "st:ready"));
+  EXPECT_EQ(store().jobs()[0].status, "ready");
+  EXPECT_EQ(readySub(), u("1 ready"));
+
+  ASSERT_TRUE(chooseFromMenu(card(0), "pay"));
+  EXPECT_EQ(fieldText("payment.amount"), u("900"));  // the balance is offered
+  press(Qt::Key_Return, "payment.amount");
+  const Job& paid = store().jobs()[0];
+  EXPECT_EQ(paid.status, "delivered");
+  EXPECT_EQ(paid.paid, 900);
+  EXPECT_EQ(paid.outDate, LocalDateTime::now());
+  EXPECT_EQ(store().cares().size(), 1u);
+  EXPECT_EQ(readySub(), u("0 ready"));
+  EXPECT_EQ(text(card(0), "badge"), u("Delivered"));
+  EXPECT_EQ(text(card(0), "balance"), u("<none>"));
+
+  // A payment on an open job keeps it open.
+  addJob("Meena", "MH12 XY 9", "open");
+  const int64_t openId = store().jobs().items().back().id;
+  QWidget* openCard = nullptr;
+  for (QWidget* c : cards())
+    if (c->property("jobId").toLongLong() == openId) openCard = c;
+  ASSERT_TRUE(chooseFromMenu(openCard, "pay"));
+  type("payment.amount", "100");
+  press(Qt::Key_Return);
+  EXPECT_EQ(store().jobs().byId(openId)->status, "open");
+  EXPECT_EQ(store().jobs().byId(openId)->paid, 100);
+}
+
+TEST_F(WorkshopScreensTest, PaymentOfferedIsTheBalanceWithinTheBill) {
+  struct Case {
+    double labour;
+    double discount;
+    double paid;
+    const char* offered;
+  };
+  const Case cases[] = {
+      {200.40, 0, 200, "0"},   // forty paise left: whole rupees
+      {200.60, 0, 200, "1"},
+      {500, 0, 800, "0"},      // overpaid: nothing more
+      {100, 300, 0, "0"},      // a discount above the bill
+      {1500, 100, 400, "1000"},
+  };
+  addJob("Asha", "KA01", "open");
+  open<ServiceScreen>();
+  for (const Case& c : cases) {
+    Job j = store().jobs()[0];
+    j.labourCharge = c.labour;
+    j.discount = c.discount;
+    j.paid = c.paid;
+    store().saveJob(j);
+    ASSERT_TRUE(chooseFromMenu(card(0), "pay"));
+    EXPECT_EQ(fieldText("payment.amount"), u(c.offered)) << c.labour;
+    press(Qt::Key_Escape);  // nothing typed: closes without asking
+    EXPECT_EQ(sheet(), nullptr);
+  }
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_EQ(store().jobs()[0].paid, 400);
+}
+
+TEST_F(WorkshopScreensTest, AutoPOReceivedOnceAddsStockOnce) {
+  Vendor v;
+  v.name = "Spares Co";
+  const Vendor vendor = store().addVendor(v);
+  const Part pads = addPart("Brake pads", 1, 4, 500, 900, vendor.id);
+  addPart("Bulb", 10, 2, 20, 40);
+  auto* purchase = open<PurchaseScreen>();
+  auto* generate = purchase->findChild<QPushButton*>(QStringLiteral("generate"));
+  ASSERT_NE(generate, nullptr);
+  EXPECT_TRUE(generate->isEnabled());
+  QTest::mouseClick(generate, Qt::LeftButton);
+  ASSERT_NE(MessageBar::current(purchase), nullptr);
+  EXPECT_EQ(MessageBar::current(purchase)->text(), u("Created 1 draft PO(s) from low stock."));
+  ASSERT_EQ(cards().size(), 1);
+  EXPECT_EQ(text(card(0), "auto"), u("AUTO"));
+  EXPECT_EQ(text(card(0), "line.0"), u("Brake pads  ×7"));
+  // Nothing is low any more once ordered and received.
+  EXPECT_EQ(menuKeys(card(0)), (QStringList{"line", "send", "receive", "cancel", "delete"}));
+
+  answer = false;  // "Cancel" in the confirmation: nothing happens
+  ASSERT_TRUE(chooseFromMenu(card(0), "receive"));
+  EXPECT_EQ(asked, QStringList{u("Receive order?")});
+  EXPECT_EQ(stockOf(pads.id), 1);
+
+  answer = true;
+  ASSERT_TRUE(chooseFromMenu(card(0), "receive"));
+  EXPECT_EQ(stockOf(pads.id), 8);
+  EXPECT_EQ(store().purchaseOrders()[0].status, "received");
+  EXPECT_EQ(text(card(0), "badge"), u("Received"));
+  EXPECT_EQ(card(0)->findChild<QToolButton*>(QStringLiteral("line.0.remove")), nullptr);
+  EXPECT_EQ(menuKeys(card(0)), QStringList{"delete"});
+  // A second receipt is refused by the store too.
+  EXPECT_FALSE(store().receivePO(store().purchaseOrders()[0].id));
+  EXPECT_EQ(stockOf(pads.id), 8);
+  EXPECT_FALSE(purchase->findChild<QPushButton*>(QStringLiteral("generate"))->isEnabled());
+}
+
+TEST_F(WorkshopScreensTest, NewPOAndItsLines) {
+  auto* purchase = open<PurchaseScreen>();
+  // Without vendors the form cannot be saved.
+  QTest::mouseClick(purchase->addButton(), Qt::LeftButton);
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_NE(sheet()->findChild<QLabel*>(QStringLiteral("po.noVendor")), nullptr);
+  QTest::mouseClick(sheet()->saveButton(), Qt::LeftButton);
+  EXPECT_NE(sheet(), nullptr);
+  EXPECT_TRUE(store().purchaseOrders().empty());
+  press(Qt::Key_Escape);
+
+  Vendor a;
+  a.name = "Alpha";
+  store().addVendor(a);
+  Vendor b;
+  b.name = "Beta";
+  const Vendor beta = store().addVendor(b);
+  const Part bulb = addPart("Bulb", 10, 2, 20, 40);
+  QTest::mouseClick(purchase->addButton(), Qt::LeftButton);
+  pickByKeys("po.vendor", 1);
+  press(Qt::Key_Return);
+  ASSERT_EQ(store().purchaseOrders().size(), 1u);
+  EXPECT_EQ(store().purchaseOrders()[0].vendorId, beta.id);
+  EXPECT_EQ(store().purchaseOrders()[0].status, "draft");
+  EXPECT_EQ(text(card(0), "noLines"), u("No items — add line items."));
+
+  ASSERT_TRUE(chooseFromMenu(card(0), "line"));
+  pickByKeys("poLine.part", 1);
+  EXPECT_EQ(fieldText("poLine.name"), u("Bulb"));
+  type("poLine.qty", "12");
+  press(Qt::Key_Return);
+  EXPECT_EQ(text(card(0), "line.0"), u("Bulb  ×12"));
+  EXPECT_EQ(text(card(0), "total"), u("₹240"));
+  ASSERT_TRUE(chooseFromMenu(card(0), "send"));
+  EXPECT_EQ(store().purchaseOrders()[0].status, "sent");
+  // Lines still come off a sent order.
+  QTest::mouseClick(card(0)->findChild<QToolButton*>(QStringLiteral("line.0.remove")), Qt::LeftButton);
+  EXPECT_TRUE(store().poLines().empty());
+  EXPECT_EQ(stockOf(bulb.id), 10);
+  ASSERT_TRUE(chooseFromMenu(card(0), "cancel"));
+  EXPECT_EQ(menuKeys(card(0)), (QStringList{"cancel", "delete"}));
+}
+
+TEST_F(WorkshopScreensTest, ExpenseAddedAndRemovedMovesTheMonth) {
+  auto* books = open<BooksScreen>();
+  auto net = [&] { return text(books, "net"); };
+  EXPECT_EQ(net(), u("₹0"));
+  QTest::mouseClick(books->addButton(), Qt::LeftButton);
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(field<QComboBox>("expense.category")->currentText(), u("Rent"));
+  type("expense.amount", "1,500");
+  type("expense.note", "Shop rent");
+  press(Qt::Key_Return, "expense.note");
+  ASSERT_EQ(store().expenses().size(), 1u);
+  EXPECT_EQ(store().expenses()[0].amount, 1500);
+  EXPECT_EQ(store().expenses()[0].category, "rent");
+  EXPECT_EQ(net(), u("-₹1,500"));
+  EXPECT_EQ(text(card(0), "subtitle"), u("Shop rent · 31 Jan 2025"));
+
+  // The Delete key on the row removes it; Undo on the message brings it back.
+  card(0)->setFocus();
+  QTest::keyClick(card(0), Qt::Key_Delete);
+  EXPECT_TRUE(store().expenses().empty());
+  EXPECT_EQ(net(), u("₹0"));
+  MessageBar* bar = MessageBar::current(books);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->actionButton(), nullptr);
+  EXPECT_EQ(bar->actionButton()->text(), u("Undo"));
+  QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+  ASSERT_EQ(store().expenses().size(), 1u);
+  EXPECT_EQ(net(), u("-₹1,500"));
+
+  // Swiped towards the start far enough, the row goes; a short drag leaves it.
+  QWidget* row = card(0);
+  const int y = row->height() / 2;
+  QTest::mousePress(row, Qt::LeftButton, {}, QPoint(row->width() - 10, y));
+  QTest::mouseMove(row, QPoint(row->width() - 40, y));
+  QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(row->width() - 40, y));
+  EXPECT_EQ(store().expenses().size(), 1u);
+  row = card(0);
+  QTest::mousePress(row, Qt::LeftButton, {}, QPoint(row->width() - 10, y));
+  QTest::mouseMove(row, QPoint(row->width() / 2, y));
+  QTest::mouseMove(row, QPoint(10, y));
+  QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(10, y));
+  EXPECT_TRUE(store().expenses().empty());
+  EXPECT_EQ(net(), u("₹0"));
+}
+
+// Each form left with a required field missing stays open, says why at the
+// field, and saves nothing.
+TEST_F(WorkshopScreensTest, RefusedFormsChangeNothing) {
+  Vendor v;
+  v.name = "Alpha";
+  store().addVendor(v);
+  addPart("Bulb", 10, 2, 20, 40);
+  addJob("Asha", "KA01", "open");
+  struct Case {
+    const char* what;
+    std::function<QWidget*(WorkshopScreensTest&)> openScreen;
+    std::function<void(WorkshopScreensTest&)> openForm;
+    std::function<void(WorkshopScreensTest&)> fill;
+    const char* errorField;
+  };
+  const Case cases[] = {
+      {"job without name or registration", [](auto& f) { return f.template open<ServiceScreen>(); },
+       [](auto& f) { QTest::mouseClick(static_cast<ServiceScreen*>(f.screen.get())->addButton(), Qt::LeftButton); },
+       [](auto& f) { f.type("job.vehicle", "Swift"); }, "job.customer"},
+      {"job line without a name", [](auto& f) { return f.template open<ServiceScreen>(); },
+       [](auto& f) { f.chooseFromMenu(f.card(0), "part"); }, [](auto& f) { f.type("line.qty", "2"); }, "line.name"},
+      {"part without a name", [](auto& f) { return f.template open<PartsScreen>(); },
+       [](auto& f) { QTest::mouseClick(static_cast<PartsScreen*>(f.screen.get())->addButton(), Qt::LeftButton); },
+       [](auto& f) { f.type("part.stock", "4"); }, "part.name"},
+      {"counter sale of 0", [](auto& f) { return f.template open<PartsScreen>(); },
+       [](auto& f) { f.chooseFromMenu(f.card(0), "sell"); }, [](auto& f) { f.type("move.qty", "0"); }, "move.qty"},
+      {"vendor without a name", [](auto& f) { return f.template open<VendorsScreen>(); },
+       [](auto& f) { QTest::mouseClick(static_cast<VendorsScreen*>(f.screen.get())->addButton(), Qt::LeftButton); },
+       [](auto& f) { f.type("vendor.phone", "98"); }, "vendor.name"},
+      {"expense of nothing", [](auto& f) { return f.template open<BooksScreen>(); },
+       [](auto& f) { QTest::mouseClick(static_cast<BooksScreen*>(f.screen.get())->addButton(), Qt::LeftButton); },
+       [](auto& f) { f.type("expense.note", "tea"); }, "expense.amount"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = store().toJson();
+    c.openScreen(*this);
+    c.openForm(*this);
+    ASSERT_NE(sheet(), nullptr) << c.what;
+    c.fill(*this);
+    press(Qt::Key_Return);
+    ASSERT_NE(sheet(), nullptr) << c.what;
+    EXPECT_FALSE(fieldError(c.errorField).isEmpty()) << c.what;
+    EXPECT_EQ(QApplication::focusWidget(), field(c.errorField))
+        << c.what << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "")
+        << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
+    // Esc asks before dropping what was typed; keeping on edits goes on.
+    asked.clear();
+    answer = false;
+    press(Qt::Key_Escape);
+    EXPECT_EQ(asked.size(), 1) << c.what;
+    ASSERT_NE(sheet(), nullptr) << c.what;
+    answer = true;
+    press(Qt::Key_Escape);
+    EXPECT_EQ(sheet(), nullptr) << c.what;
+    EXPECT_EQ(store().toJson(), before) << c.what;
+  }
+}
+
+TEST_F(WorkshopScreensTest, PartFormAndMovements) {
+  Vendor v;
+  v.name = "Alpha";
+  const Vendor alpha = store().addVendor(v);
+  auto* parts = open<PartsScreen>();
+  QTest::mouseClick(parts->addButton(), Qt::LeftButton);
+  EXPECT_EQ(QApplication::focusWidget(), field("part.name"));
+  EXPECT_EQ(field<QComboBox>("part.category")->currentText(), u("Consumables"));
+  type("part.name", "  Clutch plate ");
+  type("part.stock", "2.5");
+  type("part.reorder", "3");
+  type("part.cost", "1,250");
+  pickByKeys("part.vendor", 1);
+  field("part.online")->setFocus();
+  QTest::keyClick(field("part.online"), Qt::Key_Space);
+  QTest::mouseClick(sheet()->saveButton(), Qt::LeftButton);
+  ASSERT_EQ(store().parts().size(), 1u);
+  Part p = store().parts()[0];
+  EXPECT_EQ(p.name, "Clutch plate");
+  EXPECT_EQ(p.stock, 2.5);
+  EXPECT_EQ(p.costPrice, 1250);
+  EXPECT_EQ(p.vendorId, alpha.id);
+  EXPECT_TRUE(p.online);
+  EXPECT_EQ(p.unit, "pcs");
+  EXPECT_EQ(text(card(0), "badge"), u("LOW"));
+
+  // Editing without a change keeps a fractional stock as it was.
+  ASSERT_TRUE(chooseFromMenu(card(0), "edit"));
+  EXPECT_EQ(fieldText("part.stock"), u("2.5"));
+  press(Qt::Key_Return, "part.name");
+  EXPECT_EQ(store().parts()[0].stock, 2.5);
+
+  ASSERT_TRUE(chooseFromMenu(card(0), "receive"));
+  EXPECT_EQ(fieldText("move.rate"), u("1250"));
+  type("move.qty", "4");
+  type("move.party", "Alpha");
+  press(Qt::Key_Return);
+  EXPECT_EQ(store().parts()[0].stock, 6.5);
+  EXPECT_EQ(store().partMoves().items().back().party, "Alpha");
+  EXPECT_EQ(text(card(0), "badge"), u("<none>"));
+
+  ASSERT_TRUE(chooseFromMenu(card(0), "sell"));
+  type("move.qty", "10");
+  press(Qt::Key_Return);
+  EXPECT_EQ(store().parts()[0].stock, 0);  // never below 0
+  EXPECT_EQ(store().partMoves().items().back().mtype, "sale");
+
+  // Deleting asks first.
+  answer = false;
+  ASSERT_TRUE(chooseFromMenu(card(0), "delete"));
+  EXPECT_EQ(store().parts().size(), 1u);
+  answer = true;
+  ASSERT_TRUE(chooseFromMenu(card(0), "delete"));
+  EXPECT_TRUE(store().parts().empty());
+}
+
+TEST_F(WorkshopScreensTest, VendorFormEditAndDelete) {
+  auto* vendors = open<VendorsScreen>();
+  QTest::mouseClick(vendors->addButton(), Qt::LeftButton);
+  type("vendor.name", "Bharat Parts");
+  type("vendor.phone", "98111 22233");
+  press(Qt::Key_Return);
+  ASSERT_EQ(store().vendors().size(), 1u);
+  const int64_t id = store().vendors()[0].id;
+  addPart("Bulb", 10, 2, 20, 40, id);
+  EXPECT_EQ(text(card(0), "subtitle"), u("98111 22233  ·  1 parts"));
+  ASSERT_TRUE(chooseFromMenu(card(0), "edit"));
+  EXPECT_EQ(fieldText("vendor.phone"), u("98111 22233"));
+  type("vendor.address", "Delhi Road");
+  press(Qt::Key_Return);
+  EXPECT_EQ(store().vendors()[0].address, "Delhi Road");
+  EXPECT_EQ(text(card(0), "subtitle"), u("98111 22233  ·  Delhi Road  ·  1 parts"));
+  ASSERT_TRUE(chooseFromMenu(card(0), "delete"));
+  EXPECT_TRUE(store().vendors().empty());
+  EXPECT_FALSE(store().parts()[0].vendorId.has_value());
+}
+
+TEST_F(WorkshopScreensTest, SearchFindsJobsAndParts) {
+  addJob("Asha Rao", "KA01 AB 1234", "open");
+  addJob("Vikram", "DL3C 0001", "open");
+  addJob("Meena", "MH12 XY 9", "ready");
+  auto* service = open<ServiceScreen>();
+  ASSERT_EQ(cards().size(), 3);
+  struct Case {
+    const char* typed;
+    int found;
+  };
+  const Case cases[] = {{"ka01ab", 1}, {"KA01 AB 12", 1}, {"job-0002", 1}, {"asha", 1}, {"zzz", 0}, {"", 3}};
+  for (const Case& c : cases) {
+    service->searchField()->clear();
+    QTest::keyClicks(service->searchField(), QString::fromUtf8(c.typed));
+    EXPECT_EQ(cards().size(), c.found) << c.typed;
+  }
+  // Ctrl+F from a card focuses the field; Esc in it clears it.
+  QTest::keyClicks(service->searchField(), QStringLiteral("asha"));
+  card(0)->setFocus();
+  QTest::keyClick(card(0), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), service->searchField());
+  QTest::keyClick(service->searchField(), Qt::Key_Escape);
+  EXPECT_TRUE(service->searchField()->text().isEmpty());
+  EXPECT_EQ(cards().size(), 3);
+
+  addPart("Brake pads", 4, 2, 500, 900);
+  store().parts();
+  Part numbered;
+  numbered.name = "Air filter";
+  numbered.partNo = "AF-220";
+  store().addPart(numbered);
+  auto* parts = open<PartsScreen>();
+  QTest::keyClicks(parts->searchField(), QStringLiteral("af-2"));
+  ASSERT_EQ(cards().size(), 1);
+  EXPECT_EQ(text(card(0), "title"), u("Air filter"));
+}
+
+TEST_F(WorkshopScreensTest, StatusMessageToTheCustomer) {
+  addJob("Asha", "KA01 AB 1234", "ready");
+  open<ServiceScreen>();
+  // Without a website link there is no public job page to send.
+  EXPECT_FALSE(menuKeys(card(0)).contains(QStringLiteral("share")));
+  EXPECT_TRUE(jobStatusLink(*app, store().jobs()[0].id).isEmpty());
+  EXPECT_EQ(menuKeys(card(0)).mid(3, 7), (QStringList{"-", "st:open", "st:in_progress", "st:ready", "st:delivered",
+                                                      "st:cancelled", "-"}));
+}
+
+// Every control of the tabs and their forms can be found by its name.
+TEST_F(WorkshopScreensTest, EveryControlHasAnAccessibleName) {
+  Vendor v;
+  v.name = "Alpha";
+  store().addVendor(v);
+  addPart("Bulb", 1, 2, 20, 40);
+  addJob("Asha", "KA01", "open");
+  Expense e;
+  e.amount = 10;
+  e.onDate = LocalDateTime::now();
+  store().addExpense(e);
+  store().generateAutoPO();
+  auto unnamed = [](QWidget* root) {
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(root) || w->focusPolicy() == Qt::NoFocus) continue;
+      if (!(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QPlainTextEdit*>(w)))
+        continue;
+      if (w->accessibleName().isEmpty()) out.append(w->objectName() + QLatin1Char(':') + w->metaObject()->className());
+    }
+    return out;
+  };
+  const std::function<void(WorkshopScreensTest&)> opens[] = {
+      [](auto& f) {
+        f.template open<ServiceScreen>();
+        f.chooseFromMenu(f.card(0), "part");
+      },
+      [](auto& f) {
+        f.template open<PartsScreen>();
+        f.chooseFromMenu(f.card(0), "edit");
+      },
+      [](auto& f) {
+        f.template open<PurchaseScreen>();
+        f.chooseFromMenu(f.card(0), "line");
+      },
+      [](auto& f) {
+        f.template open<VendorsScreen>();
+        f.chooseFromMenu(f.card(0), "edit");
+      },
+      [](auto& f) {
+        auto* books = f.template open<BooksScreen>();
+        QTest::mouseClick(books->addButton(), Qt::LeftButton);
+      },
+  };
+  for (const auto& openIt : opens) {
+    openIt(*this);
+    EXPECT_EQ(unnamed(screen.get()), QStringList());
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(unnamed(sheet()), QStringList());
+    sheet()->close();
+  }
+}
+
+}  // namespace
+}  // namespace motors
