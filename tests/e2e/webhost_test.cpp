@@ -477,7 +477,17 @@ TEST_F(ShopTest, LargeBodiesAreRefusedWithoutBeingHeld) {
   EXPECT_EQ(r.status, 400) << r.raw.substr(0, 200);
   EXPECT_EQ(r.body["error"], "The request holds too many small values for its size.");
   EXPECT_LT(peakMemory(pid_) - beforeParse, 4 * tiny.size()) << "the body was not parsed";
-  EXPECT_EQ(a.sync({{"vehicle", {vehicle("v2", 1.0)}}})["ok"], true) << "ordinary records still go through";
+  // Records whose every field is short or empty are still ordinary records.
+  Json expenses = Json::array(), lines = Json::array();
+  for (int i = 0; i < 5000; ++i) {
+    char uid[17];
+    std::snprintf(uid, sizeof uid, "%016x", i);
+    expenses.push_back({{"uid", uid}, {"category", "a"}, {"amount", 0.0}, {"note", nullptr}, {"date", nullptr}});
+    lines.push_back({{"uid", std::string("j") + uid}, {"job_uid", nullptr}, {"part_uid", nullptr}, {"qty", 1},
+                     {"rate", 0}, {"name", "x"}});
+  }
+  Json many = a.sync({{"vehicle", {vehicle("v2", 1.0)}}, {"expense", expenses}, {"job_part", lines}});
+  EXPECT_EQ(many["ok"], true) << "ordinary records still go through";
 }
 
 TEST_F(WebhostTest, VerboseLogEscapesWhatClientsSend) {

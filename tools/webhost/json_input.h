@@ -13,8 +13,10 @@ using Json = nlohmann::ordered_json;
 
 // Deeper documents are refused before parsing: nothing the app sends nests beyond a few levels.
 inline constexpr int kMaxJsonDepth = 64;
-// A parsed body may take at most this many times its size (plus a little for small bodies).
-inline constexpr std::size_t kMaxJsonBlowUp = 8;
+// A parsed body may take at most this many times its size (plus a little for small bodies). Real
+// records come to 5-9 times by this estimate, even when every field is short or empty; floods of
+// empty lists, objects or texts to 20 and more.
+inline constexpr std::size_t kMaxJsonBlowUp = 12;
 inline constexpr std::size_t kJsonBlowUpSlack = 64 * 1024;
 
 // The parsed body, or nullopt with a short reason in *error.
