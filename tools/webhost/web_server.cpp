@@ -5,7 +5,6 @@
 #include "pages.h"
 #include "public_forms.h"
 
-#include <charconv>
 #include <iostream>
 
 namespace webhost {
@@ -17,8 +16,6 @@ using httplib::Response;
 constexpr const char* kSignInFirst = "Please sign in first.";
 constexpr const char* kWrongLogin = "Wrong username or password.";
 constexpr std::size_t kMaxRegLength = 32;
-
-using httplib::Server;
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
