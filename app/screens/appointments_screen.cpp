@@ -65,11 +65,19 @@ AppointmentsScreen::AppointmentsScreen(ScreenContext& ctx, QWidget* parent)
 }
 
 QMenu* AppointmentsScreen::openStatusMenu(int64_t appointmentId, QWidget* at) {
-  const Appointment* a = store().appointments().byId(appointmentId);
-  if (!a) return nullptr;
+  if (!store().appointments().byId(appointmentId)) return nullptr;
   auto* menu = new QMenu(this);
   menu->setObjectName(pieceName(QStringLiteral("statusMenu")));
   connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+  fillStatusMenu(*menu, appointmentId);
+  menu->popup(at ? at->mapToGlobal(QPoint(0, at->height())) : mapToGlobal(QPoint(0, 0)));
+  return menu;
+}
+
+void AppointmentsScreen::fillStatusMenu(QMenu& m, int64_t appointmentId) {
+  const Appointment* a = store().appointments().byId(appointmentId);
+  if (!a) return;
+  QMenu* menu = &m;
   const int64_t id = appointmentId;
   for (std::string_view status : appointmentStatuses) {
     const std::string value(status);
@@ -95,8 +103,6 @@ QMenu* AppointmentsScreen::openStatusMenu(int64_t appointmentId, QWidget* at) {
   QAction* remove = menu->addAction(t("Delete"));
   remove->setObjectName(QStringLiteral("delete"));
   connect(remove, &QAction::triggered, this, [this, id] { store().deleteAppointment(id); });
-  menu->popup(at ? at->mapToGlobal(QPoint(0, at->height())) : mapToGlobal(QPoint(0, 0)));
-  return menu;
 }
 
 void AppointmentsScreen::fill(QVBoxLayout* column) {
@@ -164,10 +170,15 @@ void AppointmentsScreen::fill(QVBoxLayout* column) {
     chip->setToolTip(t("Change status"));
     const int64_t id = a.id;
     connect(chip, &QToolButton::clicked, this, [this, id, chip] { openStatusMenu(id, chip); });
+    // The Menu key and a right click open the same menu.
+    setCardMenu(card, [this, id](QMenu& menu) { fillStatusMenu(menu, id); });
     row->addWidget(chip, 0, Qt::AlignTop);
 
     addToList(card);
     return card;
+  }, [this](const Appointment& a) {
+    // The card shows the linked stock vehicle's title too.
+    return CardKey{revisionOf(store().appointments(), a.id), a.vehicleId ? revisionOf(store().vehicles(), *a.vehicleId) : 0};
   });
 }
 

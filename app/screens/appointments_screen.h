@@ -22,6 +22,8 @@ class APP_EXPORT AppointmentsScreen : public ListScreen {
  public:
   // The status chip's menu of one appointment, popped up under at.
   QMenu* openStatusMenu(int64_t appointmentId, QWidget* at);
+  // The entries of that menu: Mark ..., Open a job card, Delete.
+  void fillStatusMenu(QMenu& menu, int64_t appointmentId);
 
  private:
   ScreenContext& ctx_;

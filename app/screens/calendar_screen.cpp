@@ -71,6 +71,14 @@ void CalendarScreen::fill(QVBoxLayout* column) {
     lines->push_back({&d, nullptr});
     for (const AgendaEntry& e : d.entries) lines->push_back({&d, &e});
   }
+  auto key = [lines](int i) -> CardKey {
+    const AgendaLine& line = (*lines)[static_cast<size_t>(i)];
+    const uint64_t day = static_cast<uint64_t>(line.day->date.dayNumber());
+    if (!line.entry) return {0, day, line.day->today ? 1u : 0u, static_cast<uint64_t>(i == 0)};
+    const AgendaEntry& e = *line.entry;
+    return {1, day, static_cast<uint64_t>(e.source), static_cast<uint64_t>(e.recordId),
+            static_cast<uint64_t>(e.colour), qHash(qs(e.text()))};
+  };
   addItems(column, static_cast<int>(lines->size()), kRowGap, [this, days, lines](int i) -> QWidget* {
     const AgendaLine& line = (*lines)[static_cast<size_t>(i)];
     if (!line.entry) {
@@ -117,9 +125,10 @@ void CalendarScreen::fill(QVBoxLayout* column) {
           break;
       }
     });
+    setCardAction(card, [card] { emit card->activated(); });
     addToList(card);
     return card;
-  });
+  }, key);
 }
 
 QWidget* createCalendarScreen(ScreenContext& ctx) { return new CalendarScreen(ctx); }

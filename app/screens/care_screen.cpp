@@ -85,11 +85,25 @@ void CareDueList::fill(QVBoxLayout* column) {
     column->addWidget(empty);
     return;
   }
-  addItems(column, static_cast<int>(items->size()), kListGap, [this, items](int i) -> QWidget* {
-    const DueItem& item = (*items)[static_cast<size_t>(i)];
-    if (!store().cares().byId(item.care.id)) return nullptr;  // deleted since
-    return dueCard(item, i);
-  });
+  // A card shows its customer vehicle, the reminder sent, the shop's name,
+  // phone and booking link and whether its SMS is under way.
+  const uint64_t shopKey = qHash(qs(s.shopName()) + QChar(0x1f) + qs(s.shopPhone()) + QChar(0x1f) +
+                                 ctx_.app.sync().bookLink());
+  addItems(
+      column, static_cast<int>(items->size()), kListGap,
+      [this, items](int i) -> QWidget* {
+        const DueItem& item = (*items)[static_cast<size_t>(i)];
+        if (!store().cares().byId(item.care.id)) return nullptr;  // deleted since
+        return dueCard(item, i);
+      },
+      [this, items, shopKey](int i) -> CardKey {
+        const DueItem& item = (*items)[static_cast<size_t>(i)];
+        return {static_cast<uint64_t>(item.care.id), revisionOf(store().cares(), item.care.id),
+                qHash(qs(item.what)), static_cast<uint64_t>(item.due.dayNumber()),
+                static_cast<uint64_t>(item.days),
+                item.lastReminder ? static_cast<uint64_t>(item.lastReminder->id) : 0,
+                smsInFlight_.contains(dueKey(item)) ? 1u : 0u, shopKey};
+      });
 }
 
 QWidget* CareDueList::dueCard(const DueItem& item, int index) {
@@ -304,10 +318,11 @@ void CareVehiclesList::fill(QVBoxLayout* column) {
 
     const int64_t id = c.id;
     connect(card, &OpenableCard::activated, this, [this, id] { editCare(this, store(), id); });
+    setCardAction(card, [this, id] { editCare(this, store(), id); });
     card->setAccessibleName(title->text() + (parts.isEmpty() ? QString() : QStringLiteral(", ") + subtitle->text()));
     addToList(card);
     return card;
-  });
+  }, [this](const CareVehicle& c) { return CardKey{revisionOf(store().cares(), c.id)}; });
 }
 
 // ---- reminders sent ----
@@ -343,6 +358,8 @@ void CareRemindersList::fill(QVBoxLayout* column) {
     row->setAccessibleName(title->text() + QStringLiteral(", ") + sub);
     addToList(row);
     return row;
+  }, [this](const Reminder& r) {
+    return CardKey{revisionOf(store().reminders(), r.id), revisionOf(store().cares(), r.careId)};
   });
 }
 

@@ -12,6 +12,7 @@
 #include "app/i18n/i18n.h"
 #include "app/platform/url_launcher.h"
 #include "app/screens/care_pieces.h"
+#include "app/screens/sale_form.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
 #include "app/sync/motor_sync.h"
@@ -137,8 +138,14 @@ void EnquiriesScreen::fill(QVBoxLayout* column) {
     column->addWidget(empty);
     return;
   }
-  addRecordItems<Enquiry>(column, newest, kListGap, &MotorStore::enquiries,
-                          [this](const Enquiry& e, int i) { return enquiryCard(e, i); });
+  // A card shows its enquiry, the part or vehicle it names and the shop's name.
+  const uint64_t shopKey = qHash(qs(s.shopName()));
+  addRecordItems<Enquiry>(
+      column, newest, kListGap, &MotorStore::enquiries, [this](const Enquiry& e, int i) { return enquiryCard(e, i); },
+      [this, shopKey](const Enquiry& e) {
+        return CardKey{revisionOf(store().enquiries(), e.id), e.partId ? revisionOf(store().parts(), *e.partId) : 0, revisionOf(store().vehicles(), e.vehicleId),
+                       shopKey};
+      });
 }
 
 QWidget* EnquiriesScreen::enquiryCard(const Enquiry& e, int index) {
@@ -195,6 +202,17 @@ QWidget* EnquiriesScreen::enquiryCard(const Enquiry& e, int index) {
   } else {
     auto* vehicle = textLabel(vehicleTitle(s, e.vehicleId), hud::kSmallSize, QFont::Normal, true, card);
     column->addWidget(wrapped(vehicle, QStringLiteral("vehicle")));
+    // A vehicle still in stock can be sold to the enquirer from here.
+    const Vehicle* v = s.vehicleById(e.vehicleId);
+    if (v && v->inStock() && e.status != "closed") {
+      auto* sell = cardButton(t("Sell at counter"), QStringLiteral("sell"), "outlined", card);
+      const int64_t vehicleId = e.vehicleId;
+      connect(sell, &QPushButton::clicked, this, [this, vehicleId] { showSaleForm(ctx_, this, vehicleId); });
+      auto* line = new QHBoxLayout;
+      line->addWidget(sell);
+      line->addStretch(1);
+      column->addLayout(line);
+    }
   }
   if (e.message && !e.message->empty()) {
     auto* message = textLabel(qs(*e.message), hud::kBodySize, QFont::Normal, false, card);
