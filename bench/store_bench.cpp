@@ -88,13 +88,15 @@ void commitBench(benchmark::State& state, ShopSize size, bool durable) {
 }
 
 void BM_CommitS_CallingThread(benchmark::State& state) { commitBench(state, ShopSize::S, false); }
-BENCHMARK(BM_CommitS_CallingThread)->Unit(benchmark::kMillisecond);
+// The writes between steps are not timed: a fixed number of steps keeps the
+// run short however quick the commit is.
+BENCHMARK(BM_CommitS_CallingThread)->Unit(benchmark::kMillisecond)->Iterations(200);
 void BM_CommitS_Durable(benchmark::State& state) { commitBench(state, ShopSize::S, true); }
 BENCHMARK(BM_CommitS_Durable)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CommitL_CallingThread(benchmark::State& state) { commitBench(state, ShopSize::L, false); }
 BENCHMARK(BM_CommitL_CallingThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_Commit8S_CallingThread(benchmark::State& state) { commitBench(state, ShopSize::S8, false); }
-BENCHMARK(BM_Commit8S_CallingThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Commit8S_CallingThread)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // One vehicle's price changed: the commit as a screen makes it, on the
 // calling thread (re-encode the vehicle, uids, snapshot, hand-over).
@@ -118,9 +120,9 @@ void editCommitBench(benchmark::State& state, ShopSize size) {
   removeTree(dir);
 }
 void BM_CommitVehicleS_CallingThread(benchmark::State& state) { editCommitBench(state, ShopSize::S); }
-BENCHMARK(BM_CommitVehicleS_CallingThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommitVehicleS_CallingThread)->Unit(benchmark::kMillisecond)->Iterations(200);
 void BM_CommitVehicle8S_CallingThread(benchmark::State& state) { editCommitBench(state, ShopSize::S8); }
-BENCHMARK(BM_CommitVehicle8S_CallingThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommitVehicle8S_CallingThread)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Shop L from its file as the app starts: memory while loading and after a
 // durable commit, against the document's size, and the durable commit's time.
@@ -186,7 +188,7 @@ void BM_FirstCommitAfterLoadS(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_FirstCommitAfterLoadS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCommitAfterLoadS)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_EnsureUids(benchmark::State& state, ShopSize size) {
   MotorStore store;

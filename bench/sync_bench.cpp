@@ -68,6 +68,7 @@ void oneChanged(benchmark::State& state, ShopSize size) {
     Vehicle v = shop.store.vehicles()[150];
     v.askPrice = ++price;
     shop.store.saveVehicle(v);
+    shop.store.flush();  // the durable write is not part of the request
     state.ResumeTiming();
     SyncRequest req = buildSyncRequest(shop.store, shop.state, shop.cache);
     changes = req.sent.size();
@@ -79,9 +80,11 @@ void oneChanged(benchmark::State& state, ShopSize size) {
   state.counters["changes"] = static_cast<double>(changes);
 }
 void BM_SyncRequestOneChangedS(benchmark::State& state) { oneChanged(state, ShopSize::S); }
-BENCHMARK(BM_SyncRequestOneChangedS)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each step also saves the store (outside the timing): a fixed number of steps
+// keeps the run short however quick the request is.
+BENCHMARK(BM_SyncRequestOneChangedS)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 void BM_SyncRequestOneChanged8S(benchmark::State& state) { oneChanged(state, ShopSize::S8); }
-BENCHMARK(BM_SyncRequestOneChanged8S)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SyncRequestOneChanged8S)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 // Nothing changed at all: the walk over the cache alone.
 void BM_SyncRequestUnchangedS(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,38 @@ bool writeAll(int fd, std::string_view data) {
       return false;
     }
     data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Hands many pieces to the file in few calls; a short write resumes where
+// it stopped.
+bool writeAllParts(int fd, const std::vector<std::string_view>& parts) {
+  constexpr size_t kBatch = 512;  // well under any system's IOV_MAX
+  std::vector<iovec> iov;
+  iov.reserve(std::min(parts.size(), kBatch));
+  size_t next = 0;
+  while (next < parts.size()) {
+    iov.clear();
+    while (next < parts.size() && iov.size() < kBatch) {
+      if (!parts[next].empty())
+        iov.push_back({const_cast<char*>(parts[next].data()), parts[next].size()});
+      ++next;
+    }
+    size_t at = 0;
+    while (at < iov.size()) {
+      ssize_t n = ::writev(fd, iov.data() + at, static_cast<int>(iov.size() - at));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      auto done = static_cast<size_t>(n);
+      while (at < iov.size() && done >= iov[at].iov_len) done -= iov[at++].iov_len;
+      if (at < iov.size() && done > 0) {
+        iov[at].iov_base = static_cast<char*>(iov[at].iov_base) + done;
+        iov[at].iov_len -= done;
+      }
+    }
   }
   return true;
 }
@@ -168,8 +201,7 @@ bool FilePreferences::writeAtomic(const std::string& key, char type, const std::
   if (fd < 0) return false;
   const char header[2] = {type, '\n'};
   bool ok = writeAll(fd, std::string_view(header, 2));
-  for (auto p : parts)
-    if (ok) ok = writeAll(fd, p);
+  if (ok) ok = parts.size() == 1 ? writeAll(fd, parts[0]) : writeAllParts(fd, parts);
   if (ok) ok = ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;

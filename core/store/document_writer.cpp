@@ -58,11 +58,14 @@ void DocumentWriter::run() {
     lock.unlock();
     bool ok = false;
     try {
-      buffer_.clear();
-      buffer_.reserve(snap->bytes);
-      for (const auto& p : snap->pieces) buffer_.append(*p);
+      // The pieces go to the store as they are: joining them first would
+      // hold a second copy of the whole document (most of a gigabyte with
+      // photos) for the length of the write.
+      std::vector<std::string_view> parts;
+      parts.reserve(snap->pieces.size());
+      for (const auto& p : snap->pieces) parts.emplace_back(*p);
+      ok = prefs_ && prefs_->setStringParts(key_, parts);
       snap.reset();
-      ok = prefs_ && prefs_->setString(key_, buffer_);
     } catch (...) {
       ok = false;
     }

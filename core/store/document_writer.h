@@ -55,7 +55,6 @@ class DocumentWriter {
   uint64_t done_ = 0;
   bool lastOk_ = true;
   bool stop_ = false;
-  std::string buffer_;  // reused between writes
   std::thread thread_;
 };
 

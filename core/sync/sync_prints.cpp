@@ -65,7 +65,25 @@ const std::string* SyncPrints::find(std::string_view key) const {
   return &*it->second.value;
 }
 
+void SyncPrints::touchKind(std::string_view key) {
+  const std::string_view kind = key.substr(0, key.find(':'));
+  ++changes_;
+  for (auto& [name, version] : kindVersions_)
+    if (name == kind) {
+      version = changes_;
+      return;
+    }
+  kindVersions_.emplace_back(std::string(kind), changes_);
+}
+
+uint64_t SyncPrints::kindVersion(std::string_view kind) const {
+  for (const auto& [name, version] : kindVersions_)
+    if (name == kind) return version;
+  return 0;
+}
+
 void SyncPrints::fill(std::string_view key, Slot& slot, std::string value) {
+  touchKind(key);
   if (!slot.value) {
     // A key added again goes to the end, as a fresh one would.
     slot.order = nextOrder_++;
@@ -81,6 +99,7 @@ bool SyncPrints::erase(std::string_view key) {
   auto it = map_.find(key);
   if (it == map_.end() || !it->second.value) return false;
   it->second.value.reset();
+  touchKind(key);
   --live_;
   if (isPhotoKey(key)) --livePhotos_;
   return true;

@@ -55,6 +55,9 @@ class SyncPrints {
   // For the wire cache: changes whenever slots are dropped (clear, load,
   // copy), so a pointer taken under one generation is only used under it.
   uint64_t generation() const { return gen_; }
+  // Moves on whenever a key of this kind (the part before ":") is added,
+  // changed or removed; lets the wire cache skip kinds nothing happened to.
+  uint64_t kindVersion(std::string_view kind) const;
   // The slot of a key, made empty when the key has none yet.
   Slot& slotFor(std::string_view key);
   // The slot of a key when it has one; safe from several threads at once
@@ -73,12 +76,15 @@ class SyncPrints {
   using Map = std::unordered_map<std::string, Slot, Hash, std::equal_to<>>;
 
   void fill(std::string_view key, Slot& slot, std::string value);
+  void touchKind(std::string_view key);
 
   Map map_;
   size_t live_ = 0;
   size_t livePhotos_ = 0;
   uint64_t nextOrder_ = 1;
   uint64_t gen_;
+  std::vector<std::pair<std::string, uint64_t>> kindVersions_;  // a few kinds: a list is quickest
+  uint64_t changes_ = 0;
 };
 
 }  // namespace motors

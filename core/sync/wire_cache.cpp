@@ -126,6 +126,15 @@ struct WireCache::Impl {
     std::vector<Sub> papers;
     std::vector<Sub> photos;
   };
+  // One outgoing item whose form the website does not hold.
+  struct Pending {
+    std::string_view kind;
+    const std::string* key;
+    const std::string* fp;
+    std::string* wire;
+    SyncPrints::Slot* slot;
+    bool dropped;
+  };
   struct KindCache {
     std::vector<Entry> entries;
     uint64_t maxRev = 0;
@@ -135,6 +144,19 @@ struct WireCache::Impl {
     SyncUidMap uids;
     std::unordered_set<int64_t> moved;
     bool allMoved = false;
+    // The list's version when its entries were last matched.
+    uint64_t listVersion = UINT64_MAX;
+    // The last comparison's result for this kind, kept while neither the
+    // entries nor what the website holds of the kind have changed (for
+    // vehicles: of papers and photos too).
+    bool compared = false;
+    uint64_t printsGen = 0;
+    uint64_t printsVersion[3] = {};
+    uint64_t epoch = 0;  // the comparison that last marked this kind's slots seen
+    size_t heldSeen = 0;
+    size_t photosSeen = 0;
+    std::vector<Pending> pending;
+    std::vector<Pending> paperPending;
   };
   struct Task {
     size_t kind;
@@ -159,6 +181,11 @@ struct WireCache::Impl {
   }
 
   void forgetSlots() {
+    for (auto& kc : kinds) {
+      kc.compared = false;
+      kc.pending.clear();
+      kc.paperPending.clear();
+    }
     for (auto& kc : kinds)
       for (auto& e : kc.entries) {
         e.slot = nullptr;
@@ -220,6 +247,10 @@ struct WireCache::Impl {
       bool refsMoved = false;
       for (const auto& ref : kind.refs)
         if (kinds[ref.target].allMoved || !kinds[ref.target].moved.empty()) refsMoved = true;
+      // Nothing in the list changed and nothing it points to: its entries stand.
+      if (!refsMoved && c.listVersion == list.version()) return;
+      c.listVersion = list.version();
+      c.compared = false;
 
       auto refsStale = [&](const auto& r) {
         if (!refsMoved) return false;
@@ -369,16 +400,18 @@ struct WireCache::Impl {
   }
 
   // Finds the slots of entries that have none yet, side by side.
-  void resolveSlots(SyncPrints& prints) {
+  void resolveSlots(SyncPrints& prints, const std::array<bool, kSyncKindCount>& todo) {
     std::vector<std::pair<const std::string*, SyncPrints::Slot**>> open;
-    for (auto& kc : kinds)
-      for (auto& e : kc.entries) {
+    for (size_t k = 0; k < kSyncKindCount; ++k) {
+      if (!todo[k]) continue;
+      for (auto& e : kinds[k].entries) {
         if (!e.slot) open.emplace_back(&e.key, &e.slot);
         for (auto& sub : e.papers)
           if (!sub.slot) open.emplace_back(&sub.key, &sub.slot);
         for (auto& sub : e.photos)
           if (!sub.slot) open.emplace_back(&sub.key, &sub.slot);
       }
+    }
     runSplit(open.size(), [&](size_t from, size_t to) {
       for (size_t i = from; i < to; ++i) *open[i].second = prints.findSlot(*open[i].first);
     });
@@ -393,19 +426,26 @@ void WireCache::reset() { impl_ = std::make_unique<Impl>(); }
 WireCache::Comparison WireCache::compare(const MotorStore& store, SyncPrints& prints) {
   Impl& im = *impl_;
   im.refresh(store, &prints);
-  im.resolveSlots(prints);
+  using Pending = Impl::Pending;
+
+  // A kind is looked at again only when its entries changed or what the
+  // website holds of it did; the others keep the last comparison's result.
+  const uint64_t gen = prints.generation();
+  auto versionsOf = [&](size_t k, uint64_t out[3]) {
+    out[0] = prints.kindVersion(syncKinds()[k].name);
+    out[1] = k == kKindVehicle ? prints.kindVersion(kPaperKind) : 0;
+    out[2] = k == kKindVehicle ? prints.kindVersion(kPhotoKind) : 0;
+  };
+  std::array<bool, kSyncKindCount> todo{};
+  std::array<std::array<uint64_t, 3>, kSyncKindCount> versions{};
+  for (size_t k = 0; k < kSyncKindCount; ++k) {
+    Impl::KindCache& c = im.kinds[k];
+    versionsOf(k, versions[k].data());
+    todo[k] = !c.compared || c.printsGen != gen || !std::equal(versions[k].begin(), versions[k].end(), c.printsVersion);
+  }
+  im.resolveSlots(prints, todo);
   const uint64_t epoch = nextEpoch();
 
-  // One outgoing item whose form the website does not hold.
-  struct Pending {
-    std::string_view kind;
-    const std::string* key;
-    const std::string* fp;
-    std::string* wire;
-    SyncPrints::Slot* slot;
-    bool dropped;
-  };
-  std::vector<Pending> pending;
   // Items held before whose form was let go, to be made again.
   struct Remake {
     size_t kind;  // kSyncKindCount for a paper
@@ -413,10 +453,9 @@ WireCache::Comparison WireCache::compare(const MotorStore& store, SyncPrints& pr
     size_t sub;
   };
   std::vector<Remake> remakes;
-  size_t heldSeen = 0;
 
-  auto visit = [&](std::string_view kind, const std::string& key, const std::string& fp, std::string& wire,
-                   SyncPrints::Slot*& slot, const Remake& at) {
+  auto visit = [&](std::vector<Pending>& pending, size_t& heldSeen, std::string_view kind, const std::string& key,
+                   const std::string& fp, std::string& wire, SyncPrints::Slot*& slot, const Remake& at) {
     if (!slot) slot = &prints.slotFor(key);
     SyncPrints::Slot& s = *slot;
     const bool again = s.seen == epoch;
@@ -449,26 +488,36 @@ WireCache::Comparison WireCache::compare(const MotorStore& store, SyncPrints& pr
   };
 
   for (size_t k = 0; k < kSyncKindCount; ++k) {
-    auto& entries = im.kinds[k].entries;
+    if (!todo[k]) continue;
+    Impl::KindCache& c = im.kinds[k];
+    c.pending.clear();
+    c.heldSeen = 0;
+    auto& entries = c.entries;
     for (size_t i = 0; i < entries.size(); ++i) {
       Impl::Entry& e = entries[i];
-      visit(syncKinds()[k].name, e.key, e.fp, e.wire, e.slot, {k, i, 0});
+      visit(c.pending, c.heldSeen, syncKinds()[k].name, e.key, e.fp, e.wire, e.slot, {k, i, 0});
     }
   }
   auto& vehicles = im.kinds[kKindVehicle].entries;
-  for (size_t i = 0; i < vehicles.size(); ++i)
-    for (size_t p = 0; p < vehicles[i].papers.size(); ++p) {
-      Impl::Sub& sub = vehicles[i].papers[p];
-      visit(kPaperKind, sub.key, sub.fp, sub.wire, sub.slot, {kSyncKindCount, i, p});
-    }
-  size_t photosSeen = 0;
-  for (auto& v : vehicles)
-    for (auto& sub : v.photos) {
-      if (!sub.slot) sub.slot = &prints.slotFor(sub.key);
-      if (sub.slot->seen == epoch) continue;
-      sub.slot->seen = epoch;
-      if (sub.slot->value) ++photosSeen;
-    }
+  Impl::KindCache& vc = im.kinds[kKindVehicle];
+  size_t papersSeen = 0;
+  if (todo[kKindVehicle]) {
+    vc.paperPending.clear();
+    for (size_t i = 0; i < vehicles.size(); ++i)
+      for (size_t p = 0; p < vehicles[i].papers.size(); ++p) {
+        Impl::Sub& sub = vehicles[i].papers[p];
+        visit(vc.paperPending, papersSeen, kPaperKind, sub.key, sub.fp, sub.wire, sub.slot, {kSyncKindCount, i, p});
+      }
+    vc.heldSeen += papersSeen;
+    vc.photosSeen = 0;
+    for (auto& v : vehicles)
+      for (auto& sub : v.photos) {
+        if (!sub.slot) sub.slot = &prints.slotFor(sub.key);
+        if (sub.slot->seen == epoch) continue;
+        sub.slot->seen = epoch;
+        if (sub.slot->value) ++vc.photosSeen;
+      }
+  }
 
   // Forms let go while the website held them, wanted again now that it does not.
   const SyncUidMaps maps = im.maps();
@@ -486,18 +535,38 @@ WireCache::Comparison WireCache::compare(const MotorStore& store, SyncPrints& pr
     }
   });
 
-  Comparison out;
-  out.changes.reserve(pending.size());
-  out.sent.reserve(pending.size());
-  for (const Pending& p : pending) {
-    if (p.dropped) continue;
-    out.changes.push_back({p.kind, *p.wire});
-    out.sent.emplace_back(*p.key, *p.fp);
+  size_t heldSeen = 0;
+  for (size_t k = 0; k < kSyncKindCount; ++k) {
+    Impl::KindCache& c = im.kinds[k];
+    if (todo[k]) {
+      c.compared = true;
+      c.printsGen = gen;
+      std::copy(versions[k].begin(), versions[k].end(), c.printsVersion);
+      c.epoch = epoch;
+    }
+    heldSeen += c.heldSeen;
   }
 
+  Comparison out;
+  auto take = [&out](const std::vector<Pending>& pending) {
+    for (const Pending& p : pending) {
+      if (p.dropped) continue;
+      out.changes.push_back({p.kind, *p.wire});
+      out.sent.emplace_back(*p.key, *p.fp);
+    }
+  };
+  for (size_t k = 0; k < kSyncKindCount; ++k) take(im.kinds[k].pending);
+  take(vc.paperPending);
+
   // Every held key met above is still here; when the counts fall short,
-  // find the ones that are not.
-  if (heldSeen != prints.size() - prints.photoCount() || photosSeen != prints.photoCount()) {
+  // find the ones that are not. A key counts as met when its kind's last
+  // look marked it.
+  if (heldSeen != prints.size() - prints.photoCount() || vc.photosSeen != prints.photoCount()) {
+    auto epochOf = [&](std::string_view kind) -> uint64_t {
+      if (kind == kPaperKind || kind == kPhotoKind) return vc.epoch;
+      auto index = syncKindIndex(kind);
+      return index ? im.kinds[*index].epoch : 0;
+    };
     struct Gone {
       int position;
       uint64_t order;
@@ -505,8 +574,10 @@ WireCache::Comparison WireCache::compare(const MotorStore& store, SyncPrints& pr
     };
     std::vector<Gone> gone;
     prints.forEachHeld([&](const std::string& key, const SyncPrints::Slot& slot) {
-      if (slot.seen == epoch) return;
-      gone.push_back({syncOrderPosition(std::string_view(key).substr(0, key.find(':'))), slot.order, &key});
+      const std::string_view kind = std::string_view(key).substr(0, key.find(':'));
+      const uint64_t met = epochOf(kind);
+      if (met != 0 && slot.seen == met) return;
+      gone.push_back({syncOrderPosition(kind), slot.order, &key});
     });
     std::sort(gone.begin(), gone.end(), [](const Gone& a, const Gone& b) {
       return a.position != b.position ? a.position < b.position : a.order < b.order;

@@ -1,0 +1,119 @@
+// The store's document on disk when the program dies in the middle of a save:
+// the file holds the old document or the new one, whole, however many pieces
+// the writer hands to the file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/json/json_writer.h"
+#include "core/prefs/file_preferences.h"
+#include "core/store/motor_store.h"
+
+namespace motors {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Folder {
+ public:
+  Folder() {
+    std::string tmpl = (fs::temp_directory_path() / "motors-durable-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A shop of vehicles with photos: a document of a few megabytes that the
+// writer hands over as hundreds of pieces.
+std::string photoShop(std::vector<std::string>& photos) {
+  std::string doc;
+  JsonWriter w(doc);
+  w.beginObject();
+  w.key("vehicles");
+  w.beginArray();
+  for (int i = 1; i <= 60; ++i) {
+    Vehicle v;
+    v.id = i;
+    v.uid = "v" + std::to_string(i);
+    v.make = "Make " + std::to_string(i);
+    for (int p = 0; p < 2; ++p) {
+      std::string photo(48 * 1024, static_cast<char>('A' + (i + p) % 26));
+      photos.push_back(photo);
+      v.photos.push_back(photo);
+      v.photoUids.push_back("p" + std::to_string(i) + "-" + std::to_string(p));
+    }
+    v.writeJson(w);
+  }
+  w.endArray();
+  w.key("profile");
+  w.beginObject();
+  w.field("shopName", "Shop 0");
+  w.endObject();
+  w.endObject();
+  return doc;
+}
+
+TEST(DurableSave, KilledAtAnyMomentTheStoreHoldsTheOldOrTheNewDocument) {
+  Folder dir;
+  ASSERT_FALSE(dir.path().empty());
+  std::vector<std::string> photos;
+  {
+    FilePreferences seed(dir.path());
+    ASSERT_TRUE(seed.open());
+    ASSERT_TRUE(seed.setString(kStoreKey, photoShop(photos)));
+  }
+  // Kills land at different points of the child's load, commits, writes and renames.
+  for (int delayMs : {0, 3, 11, 27, 45, 70, 110, 160, 230}) {
+    SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto prefs = std::make_shared<FilePreferences>(dir.path());
+      MotorStore s;
+      s.init(prefs);
+      // Every commit is a new document: the shop name counts them, and every
+      // other one also changes a vehicle's price.
+      for (int n = 1;; ++n) {
+        if (n % 2 == 0 && !s.vehicles().empty()) {
+          Vehicle v = s.vehicles()[static_cast<size_t>(n) % s.vehicles().size()];
+          v.askPrice = n;
+          s.saveVehicle(v);
+        }
+        s.saveProfile("Shop " + std::to_string(n));
+        s.flush();
+      }
+    }
+    ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+    auto prefs = std::make_shared<FilePreferences>(dir.path());
+    MotorStore after;
+    after.init(prefs);
+    ASSERT_EQ(after.problemText(), "");
+    ASSERT_EQ(after.vehicles().size(), 60u);
+    EXPECT_EQ(after.shopName().rfind("Shop ", 0), 0u) << after.shopName();
+    size_t k = 0;
+    for (const Vehicle& v : after.vehicles()) {
+      ASSERT_EQ(v.photos.size(), 2u);
+      for (const std::string& p : v.photos) EXPECT_EQ(p, photos[k++]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace motors
