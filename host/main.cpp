@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <cstdio>
@@ -65,6 +66,24 @@ class QuitAfterFirstFrame : public QObject {
   bool done_ = false;
 };
 
+#ifndef _WIN32
+// Qt aborts without a display with advice to reinstall, which misleads; the
+// plain reason is said instead. A platform chosen by hand (offscreen, vnc...)
+// needs no display.
+bool hasDisplay(int argc, char** argv) {
+  if (hasArg(argc, argv, "-platform") || qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return true;
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// X servers without a full keyboard description (Xvfb, remote desktops) make
+// Qt's keyboard layer warn at every start; the keys still work.
+void quietKeyboardNoise() {
+  // libxkbcommon reports missing keymap files itself, through its own level.
+  if (!qEnvironmentVariableIsSet("XKB_LOG_LEVEL")) qputenv("XKB_LOG_LEVEL", "critical");
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xkeyboard.warning=false\nqt.qpa.xkeyboard.debug=false"));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +96,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool quitAfterFirstFrame = hasArg(argc, argv, "--quit-after-first-frame");
+#ifndef _WIN32
+  if (!hasDisplay(argc, argv)) {
+    std::fputs(
+        "carvane: no display to open the window on. Start it from a desktop session, or, without one, "
+        "under a virtual display:\n  xvfb-run -a carvane\n",
+        stderr);
+    return 1;
+  }
+  quietKeyboardNoise();
+#endif
   QApplication app(argc, argv);
   std::unique_ptr<QWidget> window = motors::createMainWindow();
   if (!window) return 1;
