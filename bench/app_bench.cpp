@@ -153,12 +153,8 @@ constexpr int kCardsPerPage = 12;
 
 // Puts the top of the card at this place in the list at the top of the view.
 bool scrollToCard(ListScreen* list, int index) {
-  while (list->listItems().size() <= index && list->buildMore())
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  const QList<QWidget*> items = list->listItems();
-  if (items.size() <= index) return false;
-  QScrollArea* area = list->scrollArea();
-  area->verticalScrollBar()->setValue(items[index]->mapTo(area->widget(), QPoint()).y());
+  if (index >= list->itemCount()) return false;
+  list->scrollToItem(index);
   motors::bench::settle();
   return true;
 }
@@ -213,8 +209,11 @@ void listChange(benchmark::State& state, int pagesDown) {
   }
 }
 
-// The view moved down by its own height to the list drawn again, from the
-// top of page `page` - 1. Each step starts from a list just rebuilt by a change.
+// The next page while scrolling: the view moved down by its own height three
+// times (about twelve job cards), each step drawn before the next, from the
+// top of page `page` - 1. Each run starts from a list just rebuilt by a change.
+constexpr int kStepsPerPage = 3;
+
 void listScroll(benchmark::State& state, int page) {
   ShopWindow w;
   if (!w.ready() || !w.switchTo(kLongList)) {
@@ -227,10 +226,13 @@ void listScroll(benchmark::State& state, int page) {
     scrollToCard(list, (page - 1) * kCardsPerPage);
     if (QWidget* card = topCard(list)) toggleJob(w.store(), card);
     motors::bench::settle();
-    PaintCounter paints(list);
+    bool painted = true;
     const auto start = std::chrono::steady_clock::now();
-    bar->setValue(bar->value() + list->scrollArea()->viewport()->height());
-    const bool painted = waitForPaint(paints, 0);
+    for (int step = 0; step < kStepsPerPage && painted; ++step) {
+      PaintCounter paints(list);
+      bar->setValue(bar->value() + list->scrollArea()->viewport()->height());
+      painted = waitForPaint(paints, 0);
+    }
     const auto end = std::chrono::steady_clock::now();
     if (!painted) {
       state.SkipWithError("the list was not drawn again");

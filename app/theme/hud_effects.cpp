@@ -169,11 +169,40 @@ void paintShadows(QPainter& painter, const QRectF& shape, qreal radius,
   const qreal dpr = devicePixelRatioOf(painter);
   for (const HudShadow& s : shadows) {
     if (s.color.alpha() == 0) continue;
+    // A large shape's shadow is the shadow of a small one with the same
+    // corners, its straight middle stretched: blurring the whole area of a
+    // tall panel (a long list) would take seconds.
+    const int blurReach = reachFor(s.blur);
+    const qreal margin = blurReach + std::ceil(std::max<qreal>(0, radius + s.spread)) + blurReach + 1;
+    const qreal compactShape = 2 * (margin - blurReach) + 2;
+    const QSizeF full(shape.width() + 2 * s.spread, shape.height() + 2 * s.spread);
+    const bool stretchX = full.width() > compactShape;
+    const bool stretchY = full.height() > compactShape;
+    const QSizeF size(stretchX ? compactShape - 2 * s.spread : shape.width(),
+                      stretchY ? compactShape - 2 * s.spread : shape.height());
     int reach = 0;
-    const QPixmap pix = shadowPixmap(shape.size(), radius, s, dpr, &reach);
+    const QPixmap pix = shadowPixmap(size, radius, s, dpr, &reach);
     if (pix.isNull()) continue;
     const QPointF at = shape.topLeft() + s.offset - QPointF(reach + s.spread, reach + s.spread);
-    painter.drawPixmap(at, pix);
+    if (!stretchX && !stretchY) {
+      painter.drawPixmap(at, pix);
+      continue;
+    }
+    const QSizeF source = QSizeF(pix.size()) / dpr;
+    const QSizeF target(full.width() + 2 * reach, full.height() + 2 * reach);
+    const qreal mx = stretchX ? margin : source.width() / 2;
+    const qreal my = stretchY ? margin : source.height() / 2;
+    const qreal sx[] = {0, mx, source.width() - mx, source.width()};
+    const qreal sy[] = {0, my, source.height() - my, source.height()};
+    const qreal tx[] = {0, mx, target.width() - mx, target.width()};
+    const qreal ty[] = {0, my, target.height() - my, target.height()};
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) {
+        const QRectF to(at.x() + tx[col], at.y() + ty[row], tx[col + 1] - tx[col], ty[row + 1] - ty[row]);
+        const QRectF from(sx[col] * dpr, sy[row] * dpr, (sx[col + 1] - sx[col]) * dpr, (sy[row + 1] - sy[row]) * dpr);
+        if (to.isEmpty() || from.isEmpty()) continue;
+        painter.drawPixmap(to, pix, from);
+      }
   }
 }
 
