@@ -184,6 +184,11 @@ QWidget* CareDueList::dueCard(const DueItem& item, int index) {
             [rawContact] { openExternalUrl(QUrl(QStringLiteral("tel:") + rawContact.trimmed())); });
     actions->addWidget(call);
 
+    actions->addStretch(1);
+    column->addLayout(actions);
+    // The bookkeeping actions take a row of their own, so narrow windows keep every label whole.
+    actions = new QHBoxLayout;
+    actions->setSpacing(kActionGap);
     auto* called = cardButton(t("Mark as called"), QStringLiteral("called"), "text", card);
     connect(called, &QPushButton::clicked, this, [this, careId, what, due] {
       if (const CareVehicle* current = store().cares().byId(careId)) store().logReminder(*current, what, due, "call");

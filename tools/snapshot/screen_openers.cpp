@@ -1,11 +1,15 @@
 #include "tools/snapshot/screen_openers.h"
 
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <array>
 
+#include "app/screens/care_screen.h"
 #include "app/shell/home_shell.h"
+#include "app/shell/tabs.h"
 
 namespace motors::snapshot {
 
@@ -47,8 +51,24 @@ std::function<QString(HomeShell&)> overflow(const char* id) {
   return [id](HomeShell& shell) { return openOverflowAction(shell, QString::fromLatin1(id)); };
 }
 
-const std::array<ScreenOpener, 11>& table() {
-  static const std::array<ScreenOpener, 11> openers{{
+// Opens the customer care page on one of its tabs and clicks a button found there.
+QString onCareButton(HomeShell& shell, int tab, const char* button) {
+  if (QString problem = openOverflowAction(shell, QStringLiteral("care")); !problem.isEmpty()) return problem;
+  QCoreApplication::processEvents();
+  auto* care = shell.findChild<CareScreen*>();
+  if (!care) return QStringLiteral("the customer care page did not open");
+  care->showTab(tab);
+  QCoreApplication::processEvents();
+  for (auto* b : care->findChildren<QPushButton*>(QString::fromLatin1(button)))
+    if (b->isVisible()) {
+      b->click();
+      return {};
+    }
+  return QStringLiteral("the customer care page shows no %1 button").arg(QLatin1String(button));
+}
+
+const std::array<ScreenOpener, 15>& table() {
+  static const std::array<ScreenOpener, 15> openers{{
       {"about", "the about dialog", overflow("about")},
       {"shop", "the shop settings form", overflow("shop")},
       {"guide", "the business guide page", overflow("guide")},
@@ -56,6 +76,19 @@ const std::array<ScreenOpener, 11>& table() {
       {"care", "the customer care page", overflow("care")},
       {"enquiries", "the enquiries page", overflow("enquiries")},
       {"calendar", "the calendar page", overflow("calendar")},
+      {"care-form", "the add form of a customer vehicle", [](HomeShell& s) { return onCareButton(s, 0, "care.add"); }},
+      {"history", "the owner-shared history of the first customer vehicle with a registration",
+       [](HomeShell& s) { return onCareButton(s, 1, "history"); }},
+      {"appointment-form", "the new appointment form", [](HomeShell& s) -> QString {
+         const std::vector<MotorTab> tabs = motorTabs();
+         for (size_t i = 0; i < tabs.size(); ++i)
+           if (QLatin1String(tabs[i].label) == QLatin1String("Appointments")) s.selectTab(static_cast<int>(i));
+         QCoreApplication::processEvents();
+         auto* add = s.findChild<QPushButton*>(QStringLiteral("appointments.add"));
+         if (!add) return QStringLiteral("the Appointments tab has no add button");
+         add->click();
+         return {};
+       }},
       {"custody", "the custody register page", overflow("custody")},
       {"backups", "the list of the app's own backups", overflow("backups")},
       {"side-menu", "the side menu of a narrow window", openSideMenu},
