@@ -86,7 +86,9 @@ QList<QWidget*> CustodyScreen::cards() const {
 void CustodyScreen::rebuild() {
   while (QLayoutItem* item = column_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      // Off the tree at once, deleted once the event that led here is done.
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;

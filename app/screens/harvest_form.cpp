@@ -34,6 +34,7 @@ FormSheet* showHarvest(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) {
   auto build = [form](FormSheet& sheet) -> QList<QWidget*> {
     if (!form->nameBox) {
       QWidget* body = sheet.body();
+      NewFields fresh(sheet.body());
       form->name = formLineEdit(QStringLiteral("harvest.name"), t("Part name"));
       form->nameBox = new FieldBox(t("Part name"), form->name, body);
       form->partNo = formLineEdit(QStringLiteral("harvest.partNo"), t("Part no. (optional)"));
@@ -44,6 +45,7 @@ FormSheet* showHarvest(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) {
       form->costBox = new FieldBox(QString(), form->cost, body);
       form->sell = formMoneyField(QStringLiteral("harvest.sell"), t("Selling price"));
       form->sellBox = new FieldBox(QString(), form->sell, body);
+      fresh.hide();
     }
     return {form->nameBox, form->partNoBox, form->qtyBox, form->costBox, form->sellBox};
   };

@@ -44,7 +44,9 @@ class PapersView : public QWidget {
   void rebuild(bool relayout) {
     while (QLayoutItem* item = column_->takeAt(0)) {
       if (QWidget* w = item->widget()) {
+        // Off the tree at once, deleted once the event that led here is done.
         w->hide();
+        w->setParent(nullptr);
         w->deleteLater();
       }
       delete item;

@@ -55,7 +55,12 @@ class PaymentsView : public QWidget {
   // relayout: the sheet lays its fields out again (not while it is being built).
   void rebuild(bool relayout) {
     while (QLayoutItem* item = column_->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
+      if (QWidget* w = item->widget()) {
+        // Off the tree at once, deleted once the event that led here is done.
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+      }
       if (QLayout* l = item->layout()) {
         while (QLayoutItem* inner = l->takeAt(0)) {
           if (inner->widget()) inner->widget()->deleteLater();
@@ -155,6 +160,7 @@ FormSheet* showPaymentForm(ScreenContext& ctx, QWidget* screen, int64_t vehicleI
   auto build = [form, balance](FormSheet& sheet) -> QList<QWidget*> {
     if (!form->amountBox) {
       QWidget* body = sheet.body();
+      NewFields fresh(sheet.body());
       form->amount = formMoneyField(QStringLiteral("payment.amount"), t("Amount received"), true);
       form->amount->setText(balance > 0 ? wholeRupees(balance) : QString());
       form->amountBox = new FieldBox(QString(), form->amount, body);
@@ -162,6 +168,7 @@ FormSheet* showPaymentForm(ScreenContext& ctx, QWidget* screen, int64_t vehicleI
       form->modeBox = new FieldBox(t("Payment mode"), form->mode, body);
       form->note = formLineEdit(QStringLiteral("payment.note"), t("Note (optional)"));
       form->noteBox = new FieldBox(t("Note (optional)"), form->note, body);
+      fresh.hide();
     }
     return {form->amountBox, form->modeBox, form->noteBox};
   };

@@ -43,6 +43,7 @@ void showSaleForm(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) {
   auto build = [form, consignment, askPrice](FormSheet& sheet) -> QList<QWidget*> {
     if (!form->priceBox) {
       QWidget* body = sheet.body();
+      NewFields fresh(sheet.body());
       form->price = formMoneyField(QStringLiteral("sale.price"), t("Sale price"), true);
       form->price->setText(wholeRupees(askPrice));
       form->priceBox = new FieldBox(QString(), form->price, body);
@@ -62,6 +63,7 @@ void showSaleForm(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) {
         form->consignmentNote->setObjectName(QStringLiteral("sale.consignmentNote"));
         form->consignmentNote->setWordWrap(true);
       }
+      fresh.hide();
     }
     QList<QWidget*> rows{form->priceBox, form->buyerBox, form->contactBox, form->modeBox, form->paidBox};
     if (form->consignmentNote) rows << form->consignmentNote;

@@ -63,6 +63,7 @@ FormSheet* showShowroom(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) 
   auto build = [form, start, linked, link](FormSheet& sheet) -> QList<QWidget*> {
     QWidget* body = sheet.body();
     if (!form->listed) {
+      NewFields fresh(sheet.body());
       std::weak_ptr<ShowroomState> weak = form;
       QPointer<FormSheet> sheetPtr = &sheet;
       if (!linked) {
@@ -114,6 +115,7 @@ FormSheet* showShowroom(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) 
                                 true, body);
       form->pending->setObjectName(QStringLiteral("showroom.pending"));
       form->pending->setWordWrap(true);
+      fresh.hide();
     }
     QList<QWidget*> rows;
     if (form->notLinked) rows << form->notLinked;

@@ -113,6 +113,8 @@ QPushButton* segment(const QString& text, const char* icon, const QString& name,
   b->setCheckable(true);
   b->setAccessibleName(text);
   b->setProperty("hudVariant", QStringLiteral("outlined"));
+  // Enter saves the form wherever the focus is, never just flips the switch.
+  b->setAutoDefault(false);
   return b;
 }
 
@@ -141,6 +143,7 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
   auto build = [form, start, editing](FormSheet& sheet) -> QList<QWidget*> {
     if (!form->modeRow) {
       QWidget* body = sheet.body();
+      NewFields fresh(sheet.body());
       std::weak_ptr<VehicleFormState> weak = form;
       QPointer<FormSheet> sheetPtr = &sheet;
 
@@ -212,6 +215,7 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
       form->returnBy->setIcon(QIcon(tintedIcon(hudIcon(QStringLiteral("calendar")), kSwitchIcon,
                                                currentHudTheme().colors.primary, body->devicePixelRatioF())));
       form->returnBy->setProperty("hudVariant", QStringLiteral("outlined"));
+      form->returnBy->setAutoDefault(false);
       form->showReturnBy();
       QObject::connect(form->returnBy, &QPushButton::clicked, body, [weak] {
         auto f = weak.lock();
@@ -305,6 +309,7 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
       form->feeAt = form->custodyFee->text();
       form->refurbAt = form->refurb->text();
       form->askAt = form->ask->text();
+      fresh.hide();
     }
 
     const bool consignment = form->mode == "consignment";

@@ -109,6 +109,14 @@ std::optional<int64_t> wholeNumber(const QString& text) {
   return n;
 }
 
+NewFields::NewFields(QWidget* body)
+    : body_(body), before_(body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {}
+
+void NewFields::hide() {
+  for (QWidget* w : body_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (!before_.contains(w)) w->hide();
+}
+
 QString formState(QWidget* body) {
   QStringList parts;
   for (QWidget* w : body->findChildren<QWidget*>()) {

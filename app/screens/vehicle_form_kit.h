@@ -63,6 +63,18 @@ APP_EXPORT QString wholeRupees(double amount, bool blankWhenZero = false);
 // A whole number in the text (grouping commas allowed); none otherwise.
 APP_EXPORT std::optional<int64_t> wholeNumber(const QString& text);
 
+// Remembers the body's fields before a builder makes its own, then hides the
+// new ones: the sheet shows only those the builder returns.
+class APP_EXPORT NewFields {
+ public:
+  explicit NewFields(QWidget* body);
+  void hide();
+
+ private:
+  QWidget* body_;
+  QList<QWidget*> before_;
+};
+
 // Esc, or a click on the dimmed window, asks before closing a sheet whose
 // fields differ from what they held when it opened.
 APP_EXPORT void askBeforeDiscarding(FormSheet* sheet);
