@@ -326,22 +326,24 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
   if (!text || text->empty()) return doc;
   doc->hadText = true;
   std::string error;
+  bool decoded = false;
   {
     JsonDocumentReader reader;
     bool parsed = reader.parse(*text, &error);
     // The parser holds what it needs: the text goes before decoding, unless
     // it has to be kept aside below.
     if (parsed) std::string().swap(*text);
-    if (parsed && decodeDocument(reader, *doc, &error)) {
-      // Photos are the bulk of a large shop's document: encode them here,
-      // off the UI thread, so the first change after start does not.
-      doc->photoTexts.reserve(doc->vehicles.size());
-      for (const auto& v : doc->vehicles)
-        doc->photoTexts.push_back(v.photos.empty() ? nullptr : std::make_shared<const std::string>(v.photosJson()));
-      if (encodeAll) encodeDocument(*doc);
-      return doc;
-    }
-    if (parsed) text = prefs->getString(kStoreKey);
+    decoded = parsed && decodeDocument(reader, *doc, &error);
+    if (parsed && !decoded) text = prefs->getString(kStoreKey);
+  }  // the parser's copy goes before anything is encoded
+  if (decoded) {
+    // Photos are the bulk of a large shop's document: encode them here,
+    // off the UI thread, so the first change after start does not.
+    doc->photoTexts.reserve(doc->vehicles.size());
+    for (const auto& v : doc->vehicles)
+      doc->photoTexts.push_back(v.photos.empty() ? nullptr : std::make_shared<const std::string>(v.photosJson()));
+    if (encodeAll) encodeDocument(*doc);
+    return doc;
   }
 
   // Never destroy what cannot be read: keep the text aside, start empty.
