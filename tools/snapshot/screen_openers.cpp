@@ -1,12 +1,20 @@
 #include "tools/snapshot/screen_openers.h"
 
-#include <QCoreApplication>
 #include <QMenu>
-#include <QPushButton>
 #include <QToolButton>
 
-#include <array>
+#include <QCoreApplication>
+#include <QPushButton>
 
+#include <array>
+#include <vector>
+
+#include "app/screens/books_screen.h"
+#include "app/screens/parts_screen.h"
+#include "app/screens/purchase_screen.h"
+#include "app/screens/service_screen.h"
+#include "app/screens/vendors_screen.h"
+#include "app/screens/vehicles_screen.h"
 #include "app/screens/care_screen.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/tabs.h"
@@ -47,6 +55,72 @@ QString openSideMenu(HomeShell& shell) {
   return shell.sideMenuOpen() ? QString() : QStringLiteral("the side menu did not open");
 }
 
+// Selects the tab with that English label and runs open on its screen.
+template <class S>
+std::function<QString(HomeShell&)> onTab(const char* label, std::function<QString(S&)> open) {
+  return [label, open](HomeShell& shell) -> QString {
+    const std::vector<MotorTab> tabs = motorTabs();
+    for (size_t i = 0; i < tabs.size(); ++i) {
+      if (QLatin1String(tabs[i].label) != QLatin1String(label)) continue;
+      shell.selectTab(static_cast<int>(i));
+      QCoreApplication::processEvents();
+      S* screen = shell.findChild<S*>();
+      if (!screen) return QStringLiteral("the %1 tab has no screen").arg(QLatin1String(label));
+      return open(*screen);
+    }
+    return QStringLiteral("this build has no %1 tab").arg(QLatin1String(label));
+  };
+}
+
+// The form behind a tab's floating add button.
+template <class S>
+QString openByButton(S& screen) {
+  screen.addButton()->click();
+  return screen.lastSheet() ? QString() : QStringLiteral("the add button opened no form");
+}
+
+// Runs open with the record id of the list's first card that has one.
+QString onFirstCard(ListScreen& screen, const char* idProperty, const std::function<bool(qlonglong, QWidget*)>& open) {
+  for (QWidget* card : screen.listItems()) {
+    const QVariant id = card->property(idProperty);
+    if (id.isValid()) return open(id.toLongLong(), card) ? QString() : QStringLiteral("the card opened nothing");
+  }
+  return QStringLiteral("the list has no record");
+}
+
+std::function<QString(ServiceScreen&)> jobAction(const char* action) {
+  return [action](ServiceScreen& s) {
+    return onFirstCard(s, "jobId", [&s, action](qlonglong id, QWidget*) {
+      s.runJobAction(id, QString::fromLatin1(action));
+      return s.lastSheet() != nullptr;
+    });
+  };
+}
+
+std::function<QString(PartsScreen&)> partAction(const char* action) {
+  return [action](PartsScreen& s) {
+    return onFirstCard(s, "partId", [&s, action](qlonglong id, QWidget*) {
+      s.runPartAction(id, QString::fromLatin1(action));
+      return s.lastSheet() != nullptr;
+    });
+  };
+}
+
+// A vehicle card action on the first vehicle whose menu offers it ("photo":
+// the viewer of the first vehicle with photos).
+std::function<QString(VehiclesScreen&)> vehicleAction(const char* action) {
+  return [action](VehiclesScreen& s) -> QString {
+    const QString name = QString::fromLatin1(action);
+    const int64_t id = s.firstVehicleOffering(name);
+    if (id == 0) return QStringLiteral("no vehicle offers \"%1\"").arg(name);
+    if (name == QLatin1String("photo"))
+      s.openPhotoViewer(id, 0);
+    else
+      s.runAction(id, name);
+    return {};
+  };
+}
+
 std::function<QString(HomeShell&)> overflow(const char* id) {
   return [id](HomeShell& shell) { return openOverflowAction(shell, QString::fromLatin1(id)); };
 }
@@ -67,8 +141,8 @@ QString onCareButton(HomeShell& shell, int tab, const char* button) {
   return QStringLiteral("the customer care page shows no %1 button").arg(QLatin1String(button));
 }
 
-const std::array<ScreenOpener, 15>& table() {
-  static const std::array<ScreenOpener, 15> openers{{
+const std::vector<ScreenOpener>& table() {
+  static const std::vector<ScreenOpener> openers{{
       {"about", "the about dialog", overflow("about")},
       {"shop", "the shop settings form", overflow("shop")},
       {"guide", "the business guide page", overflow("guide")},
@@ -90,10 +164,51 @@ const std::array<ScreenOpener, 15>& table() {
          return {};
        }},
       {"custody", "the custody register page", overflow("custody")},
+      {"vehicle-form", "the edit form of the first vehicle", onTab<VehiclesScreen>("Vehicles", vehicleAction("edit"))},
+      {"sale-form", "the sale form of the first vehicle for sale", onTab<VehiclesScreen>("Vehicles", vehicleAction("sell"))},
+      {"payments", "the payments of the first sold vehicle", onTab<VehiclesScreen>("Vehicles", vehicleAction("payments"))},
+      {"showroom", "the online showroom form of the first vehicle in stock",
+       onTab<VehiclesScreen>("Vehicles", vehicleAction("showroom"))},
+      {"photo-viewer", "the photo viewer of the first vehicle with photos",
+       onTab<VehiclesScreen>("Vehicles", vehicleAction("photo"))},
+      {"custody-note", "the custody note of the first consignment vehicle",
+       onTab<VehiclesScreen>("Vehicles", vehicleAction("note"))},
+      {"papers", "the papers checklist of the first vehicle", onTab<VehiclesScreen>("Vehicles", vehicleAction("papers"))},
+      {"harvest", "the harvest form of the first dismantled vehicle",
+       onTab<VehiclesScreen>("Vehicles", vehicleAction("harvest"))},
       {"backups", "the list of the app's own backups", overflow("backups")},
       {"side-menu", "the side menu of a narrow window", openSideMenu},
       {"overflow", "the overflow menu", [](HomeShell& s) { return popUpMenuOf(s, "shell.overflowButton"); }},
       {"language-menu", "the language menu", [](HomeShell& s) { return popUpMenuOf(s, "shell.langButton"); }},
+      {"job-form", "the new job card form", onTab<ServiceScreen>("Service", openByButton<ServiceScreen>)},
+      {"job-menu", "the menu of the first job card", onTab<ServiceScreen>("Service", [](ServiceScreen& s) {
+         return onFirstCard(s, "jobId", [&s](qlonglong id, QWidget* card) {
+           return s.openJobMenu(id, card->mapToGlobal(card->rect().center())) != nullptr;
+         });
+       })},
+      {"job-line", "the add-line form of the first job card", onTab<ServiceScreen>("Service", jobAction("part"))},
+      {"labour", "the labour and discount form of the first job card",
+       onTab<ServiceScreen>("Service", jobAction("labour"))},
+      {"job-payment", "the payment form of the first job card", onTab<ServiceScreen>("Service", jobAction("pay"))},
+      {"part-form", "the part form of the first part", onTab<PartsScreen>("Parts", partAction("edit"))},
+      {"part-move", "the receive-stock form of the first part", onTab<PartsScreen>("Parts", partAction("receive"))},
+      {"po-form", "the new purchase order form", onTab<PurchaseScreen>("Purchase", openByButton<PurchaseScreen>)},
+      {"po-line", "the line form of the first order that takes lines",
+       onTab<PurchaseScreen>("Purchase", [](PurchaseScreen& s) {
+         for (QWidget* card : s.listItems()) {
+           const qlonglong id = card->property("poId").toLongLong();
+           s.runPOAction(id, QStringLiteral("line"));
+           if (s.lastSheet()) return QString();
+         }
+         return QStringLiteral("no purchase order takes lines");
+       })},
+      {"vendor-form", "the vendor form of the first vendor", onTab<VendorsScreen>("Vendors", [](VendorsScreen& s) {
+         return onFirstCard(s, "vendorId", [&s](qlonglong id, QWidget*) {
+           s.runVendorAction(id, QStringLiteral("edit"));
+           return s.lastSheet() != nullptr;
+         });
+       })},
+      {"expense-form", "the new expense form", onTab<BooksScreen>("Books", openByButton<BooksScreen>)},
   }};
   return openers;
 }
