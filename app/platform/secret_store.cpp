@@ -5,6 +5,12 @@
 
 #include "app/platform/secret_store.h"
 
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <thread>
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -363,7 +369,71 @@ std::optional<std::string> dpapiUnprotect(std::string_view name, std::string_vie
 struct SecretStore::Impl {
   std::string keyDir;
   bool useKeyring = true;
+  bool offThread = false;
 };
+
+namespace {
+
+// Runs work on its own thread with a copy of the store's settings (the store
+// may be gone before it ends) and hands the result back to context's thread.
+void runLater(std::string keyDir, bool useKeyring, QObject* context,
+              std::function<std::optional<std::string>(SecretStore&)> work, SecretStore::Result done) {
+  QPointer<QObject> guard(context);
+  std::thread([keyDir = std::move(keyDir), useKeyring, guard, work = std::move(work),
+               done = std::move(done)]() mutable {
+    SecretStore store(keyDir, useKeyring);
+    std::optional<std::string> result = work(store);
+    if (!guard || !done) return;
+    QMetaObject::invokeMethod(
+        guard.data(),
+        [guard, done = std::move(done), result = std::move(result)] {
+          if (guard) done(result);
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+}  // namespace
+
+void SecretStore::setAskOffThread(bool on) { impl_->offThread = on; }
+
+bool SecretStore::protectMayWait() const {
+#ifdef MOTORS_HAVE_LIBSECRET
+  return impl_->offThread && impl_->useKeyring;
+#else
+  return false;
+#endif
+}
+
+bool SecretStore::mayWait(std::string_view stored) const {
+#ifdef MOTORS_HAVE_LIBSECRET
+  return impl_->offThread && startsWith(stored, kKeyringMark);
+#else
+  (void)stored;
+  return false;
+#endif
+}
+
+void SecretStore::protectLater(QObject* context, std::string name, std::string secret, Result done) {
+  runLater(impl_->keyDir, impl_->useKeyring, context,
+           [name = std::move(name), secret = std::move(secret)](SecretStore& s) { return s.protect(name, secret); },
+           std::move(done));
+}
+
+void SecretStore::unprotectLater(QObject* context, std::string name, std::string stored, Result done) {
+  runLater(impl_->keyDir, impl_->useKeyring, context,
+           [name = std::move(name), stored = std::move(stored)](SecretStore& s) { return s.unprotect(name, stored); },
+           std::move(done));
+}
+
+void SecretStore::forgetLater(std::string name, std::string stored) {
+  runLater(impl_->keyDir, impl_->useKeyring, nullptr,
+           [name = std::move(name), stored = std::move(stored)](SecretStore& s) {
+             s.forget(name, stored);
+             return std::optional<std::string>();
+           },
+           {});
+}
 
 SecretStore::SecretStore(std::string keyDir, bool useKeyring) : impl_(std::make_unique<Impl>()) {
   impl_->keyDir = std::move(keyDir);

@@ -8,12 +8,15 @@
 // AES-256-GCM box sealed with a key kept in a file only the user can read.
 // Anything without one of these marks is a plain value from an older build.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/sync/sync_export.h"
+
+class QObject;
 
 namespace motors {
 
@@ -35,6 +38,20 @@ class SYNC_EXPORT SecretStore {
   std::optional<std::string> unprotect(std::string_view name, std::string_view stored);
   // Drops what a protected text refers to outside the preferences.
   void forget(std::string_view name, std::string_view stored);
+
+  // The desktop's secret service answers over D-Bus and may be slow or absent.
+  // A program with a window asks it off its UI thread: with this set, the
+  // following say whether protect(), or unprotect()/forget() of stored, would
+  // wait on it and so should run through the ...Later() forms.
+  void setAskOffThread(bool on);
+  bool protectMayWait() const;
+  bool mayWait(std::string_view stored) const;
+  using Result = std::function<void(std::optional<std::string>)>;
+  // protect(), unprotect() and forget() on a worker thread; done runs on the
+  // thread of context, and not at all once context is gone.
+  void protectLater(QObject* context, std::string name, std::string secret, Result done);
+  void unprotectLater(QObject* context, std::string name, std::string stored, Result done);
+  void forgetLater(std::string name, std::string stored);
 
   // Whether a stored text is in one of the marked forms.
   static bool isProtected(std::string_view stored);

@@ -23,7 +23,10 @@ MotorsApp::MotorsApp(std::shared_ptr<Preferences> prefs, QObject* parent)
   // The session key sits beside the preferences it protects; preferences held
   // in memory get a key that lasts as long as the process.
   auto* files = dynamic_cast<FilePreferences*>(prefs_.get());
-  sync_ = std::make_unique<MotorSync>(*store_, prefs_, std::make_unique<SecretStore>(files ? files->dir() : std::string()));
+  auto secrets = std::make_unique<SecretStore>(files ? files->dir() : std::string());
+  // A slow or absent secret service must not freeze the window.
+  secrets->setAskOffThread(true);
+  sync_ = std::make_unique<MotorSync>(*store_, prefs_, std::move(secrets));
 }
 
 MotorsApp::~MotorsApp() {

@@ -96,7 +96,19 @@ void MotorSync::load() {
   token_.reset();
   if (auto stored = prefs_->getString(kSyncTokenKey)) {
     if (SecretStore::isProtected(*stored)) {
-      if (secrets_) token_ = secrets_->unprotect(kSyncTokenKey, *stored);
+      if (secrets_ && secrets_->mayWait(*stored)) {
+        // The desktop's secret service may be slow or absent: never waited on
+        // by the UI thread. The session is there once it answers.
+        const uint64_t session = session_;
+        secrets_->unprotectLater(this, kSyncTokenKey, *stored, [this, session](std::optional<std::string> token) {
+          if (session != session_ || token_ || !token || !isCookieValue(*token)) return;
+          token_ = std::move(token);
+          emit changed();
+          if (hooked_ && state_.cursor) sync();
+        });
+      } else if (secrets_) {
+        token_ = secrets_->unprotect(kSyncTokenKey, *stored);
+      }
     } else if (!stored->empty()) {
       // Left in the clear by an older build: taken, and kept only protected from now on.
       token_ = *stored;
@@ -246,6 +258,25 @@ std::optional<SyncError> MotorSync::accept(const JsonValue& answer) {
 
 bool MotorSync::storeToken(const std::string& token) {
   const std::optional<std::string> old = prefs_->getString(kSyncTokenKey);
+  if (secrets_ && secrets_->protectMayWait()) {
+    // Kept by the secret service off the UI thread; the session works in
+    // memory meanwhile. One signed out or replaced by then is not kept.
+    const uint64_t session = session_;
+    secrets_->protectLater(this, kSyncTokenKey, token, [this, session, token, old](std::optional<std::string> kept) {
+      if (session != session_ || token_ != token) {
+        if (kept) secrets_->forgetLater(kSyncTokenKey, *kept);
+        return;
+      }
+      if (kept) {
+        prefs_->setString(kSyncTokenKey, *kept);
+      } else {
+        prefs_->remove(kSyncTokenKey);
+        qWarning("motors sync: the website session could not be stored protected; it lasts until the app closes");
+      }
+      if (old && (!kept || *old != *kept)) secrets_->forgetLater(kSyncTokenKey, *old);
+    });
+    return true;
+  }
   std::optional<std::string> kept = secrets_ ? secrets_->protect(kSyncTokenKey, token) : std::nullopt;
   bool ok = false;
   if (kept) {
@@ -263,7 +294,10 @@ void MotorSync::dropToken() {
   token_.reset();
   const std::optional<std::string> stored = prefs_->getString(kSyncTokenKey);
   prefs_->remove(kSyncTokenKey);
-  if (stored && secrets_) secrets_->forget(kSyncTokenKey, *stored);
+  if (stored && secrets_) {
+    if (secrets_->mayWait(*stored)) secrets_->forgetLater(kSyncTokenKey, *stored);
+    else secrets_->forget(kSyncTokenKey, *stored);
+  }
 }
 
 void MotorSync::signOut(std::function<void()> done) {

@@ -21,6 +21,9 @@ void prepareSync(MotorStore& store, SyncState& state, bool replaceLocal) {
   if (replaceLocal && !state.cursor) {
     store.clearForSync();
     state.prints.clear();
+    // The emptied profile is no news for the website: sending it would wipe the
+    // shop's name there. It goes up again once the user changes it.
+    state.profilePrint = fingerprint(profileJson(store));
   }
   store.ensureUids();
 }

@@ -96,6 +96,40 @@ TEST_F(SyncE2E, FirstLinkAddingThisPhonesRecordsKeepsBothSets) {
   EXPECT_EQ(a.store().shopName(), b.store().shopName());
 }
 
+TEST_F(SyncE2E, ASecondDeviceTakingTheWebsitesRecordsLeavesTheShopProfileOnBoth) {
+  Device a(host.base());
+  a.store().saveProfile("Sharma Motors", std::string("Trusted since 1998"), std::string("+91 98100 12345"),
+                        std::string("Sohna Road, Gurugram"));
+  a.link(kAlice, kAlicePassword, false);
+
+  Device b(host.base(), true);
+  b.link(kAlice, kAlicePassword, true);
+  ASSERT_TRUE(a.exchange().ok);
+  for (Device* d : {&a, &b}) {
+    EXPECT_EQ(d->store().shopName(), "Sharma Motors");
+    EXPECT_EQ(d->store().shopTagline(), "Trusted since 1998");
+    EXPECT_EQ(d->store().shopPhone(), "+91 98100 12345");
+    EXPECT_EQ(d->store().shopAddress(), "Sohna Road, Gurugram");
+  }
+
+  // A device whose profile is empty adds its records: the website keeps the
+  // filled fields, and the device receives them.
+  Device c(host.base());
+  c.store().saveProfile("", std::string(), std::string(), std::string());
+  c.link(kAlice, kAlicePassword, false);
+  ASSERT_TRUE(a.exchange().ok);
+  EXPECT_EQ(a.store().shopName(), "Sharma Motors");
+  EXPECT_EQ(a.store().shopTagline(), "Trusted since 1998");
+  EXPECT_EQ(c.store().shopName(), "Sharma Motors");
+
+  // A real change made on the second device still travels.
+  b.store().saveProfile("Sharma Motors & Sons");
+  ASSERT_TRUE(b.exchange().ok);
+  ASSERT_TRUE(a.exchange().ok);
+  EXPECT_EQ(a.store().shopName(), "Sharma Motors & Sons");
+  EXPECT_EQ(a.store().shopTagline(), "Trusted since 1998");
+}
+
 // ---- changes both ways ----
 
 TEST_F(SyncE2E, AVehicleWithPhotosAndPapersAppearsOnTheOtherDevice) {

@@ -285,9 +285,19 @@ Reply HostStore::exchange(const Session& s, const Json& request) {
   for (const auto& d : *deleted)
     deleteItem(shop, d["kind"].get<std::string>(), d["uid"].get<std::string>(), s.id);
   if (profile) {
-    shop.profile = std::move(*profile);
-    shop.profileSeq = ++shop.seq;
-    shop.profileOrigin = s.id;
+    // An empty field never replaces a filled one: a device that was emptied to
+    // take the website's records must not wipe the shop's name for everyone.
+    Json merged = shop.profile.is_object() ? shop.profile : Json::object();
+    for (const auto& [key, value] : profile->items()) {
+      const Json* old = field(merged, key.c_str());
+      const bool oldFilled = old && old->is_string() && !old->get_ref<const std::string&>().empty();
+      if (!value.get_ref<const std::string&>().empty() || !oldFilled) merged[key] = value;
+    }
+    if (merged != shop.profile) {
+      shop.profile = std::move(merged);
+      shop.profileSeq = ++shop.seq;
+      shop.profileOrigin = s.id;
+    }
   }
   saveShopSeq(shop);
 
