@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -635,6 +636,21 @@ TEST_F(WorkshopScreensTest, StatusMessageToTheCustomer) {
   EXPECT_TRUE(jobStatusLink(*app, store().jobs()[0].id).isEmpty());
   EXPECT_EQ(menuKeys(card(0)).mid(3, 7), (QStringList{"-", "st:open", "st:in_progress", "st:ready", "st:delivered",
                                                       "st:cancelled", "-"}));
+  // The same menu opens from a right click anywhere on the card and from Shift+F10.
+  auto openedMenu = [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    const bool ok = menu && menu->findChild<QAction*>(QStringLiteral("menu.pay"));
+    if (menu) menu->close();
+    QCoreApplication::processEvents();
+    return ok;
+  };
+  QWidget* title = card(0)->findChild<QLabel*>(QStringLiteral("title"));
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(4, 4), title->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(title, &rightClick);
+  EXPECT_TRUE(openedMenu());
+  card(0)->setFocus();
+  QTest::keyClick(card(0), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_TRUE(openedMenu());
 }
 
 // Every control of the tabs and their forms can be found by its name.
