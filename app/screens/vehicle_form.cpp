@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 
 #include <array>
 #include <memory>
@@ -154,6 +155,18 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
       group->addButton(form->bought);
       group->addButton(form->consignment);
       (form->mode == "consignment" ? form->consignment : form->bought)->setChecked(true);
+      // The chosen segment is filled, the other outlined.
+      auto showChoice = [weak] {
+        auto f = weak.lock();
+        if (!f) return;
+        for (QPushButton* b : {f->bought.data(), f->consignment.data()}) {
+          b->setProperty("hudVariant", b->isChecked() ? QVariant() : QVariant(QStringLiteral("outlined")));
+          b->style()->unpolish(b);
+          b->style()->polish(b);
+        }
+      };
+      showChoice();
+      QObject::connect(group, &QButtonGroup::buttonToggled, body, showChoice);
       form->modeRow = besideRow(body, {form->bought, form->consignment});
       form->modeRow->setObjectName(QStringLiteral("vehicleForm.mode"));
       auto pickMode = [weak, sheetPtr](const char* mode) {
