@@ -1,6 +1,7 @@
 #include "app/app_entry.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <cstdio>
 
@@ -8,6 +9,7 @@
 #include "app/i18n/i18n.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/motors_app.h"
+#include "app/shell/save_failure.h"
 #include "app/main_window.h"
 #include "app/theme/hud_background.h"
 #include "app/theme/hud_theme.h"
@@ -34,6 +36,7 @@ QWidget* createShellRoot(Preferences& prefs) {
   auto* shell = new HomeShell(*shellApp);
   auto* root = new VeskZoom(shell);
   shellApp->setParent(root);
+  watchSaveFailures(*shellApp, shell);
   shellApp->start();
   return root;
 }
@@ -42,7 +45,8 @@ std::unique_ptr<QWidget> createMainWindow() {
   auto prefs = std::make_unique<FilePreferences>(defaultPrefsDir());
   std::string error;
   if (!prefs->open(&error)) {
-    // The app still runs; saves fail quietly and the data lives until the window closes.
+    // The app still runs; its writes fail, the message bar says so and the
+    // window asks before closing, so the work can be exported first.
     std::fprintf(stderr, "preferences unavailable: %s\n", error.c_str());
   }
   Preferences& store = *prefs;
@@ -58,6 +62,13 @@ std::unique_ptr<QWidget> createMainWindow() {
     root = createShellRoot(window->preferences());
   }
   window->setCentralWidget(root);
+  // The window may close only once the last write is known: a failed one is
+  // told, and a backup offered, before the work in memory goes.
+  if (MotorsApp* app = root->findChild<MotorsApp*>()) {
+    QWidget* w = window.get();
+    QPointer<MotorsApp> guarded(app);
+    window->setCloseCheck([guarded, w] { return !guarded || confirmCloseAfterWrites(*guarded, w); });
+  }
   return window;
 }
 

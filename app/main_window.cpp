@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <QCloseEvent>
+
 #include "core/prefs/preferences.h"
 
 namespace motors {
@@ -7,6 +9,14 @@ namespace motors {
 MainWindow::MainWindow(std::unique_ptr<Preferences> prefs, QWidget* parent)
     : QMainWindow(parent), prefs_(std::move(prefs)) {
   setObjectName(QStringLiteral("main-window"));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (closeCheck_ && !closeCheck_()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 MainWindow::~MainWindow() {

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 #include "app/app_export.h"
@@ -19,9 +20,15 @@ class APP_EXPORT MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   Preferences& preferences() { return *prefs_; }
+  // Asked when the window is about to close; returning false keeps it open.
+  void setCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   std::unique_ptr<Preferences> prefs_;
+  std::function<bool()> closeCheck_;
 };
 
 }  // namespace motors

@@ -27,9 +27,16 @@ MotorsApp::MotorsApp(std::shared_ptr<Preferences> prefs, QObject* parent)
   // A slow or absent secret service must not freeze the window.
   secrets->setAskOffThread(true);
   sync_ = std::make_unique<MotorSync>(*store_, prefs_, std::move(secrets));
+  // Writes end on the store's writer thread: the state is kept at once (the
+  // close check reads it after a flush), the screens hear of it on this thread.
+  store_->setWriteListener([this](bool ok) {
+    writeFailed_ = !ok;
+    QMetaObject::invokeMethod(this, [this, ok] { emit writeResult(ok); }, Qt::QueuedConnection);
+  });
 }
 
 MotorsApp::~MotorsApp() {
+  store_->setWriteListener({});  // waits for a report under way: none may reach this object after
   // Everything committed reaches the disk before the store goes.
   model_.reset();
   if (store_) store_->flush();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 #include "app/app_export.h"
@@ -43,8 +44,15 @@ class APP_EXPORT MotorsApp : public QObject {
   void setThemeMode(Brightness mode);
   void toggleTheme();
 
+  // True while the store's last durable write failed (the disk is full or
+  // read-only): the work lives only in memory. Up to date on any thread once
+  // store().flush() has returned.
+  bool lastWriteFailed() const { return writeFailed_.load(); }
+
  signals:
   void loaded();
+  // The outcome of each durable write of the store, told on this object's thread.
+  void writeResult(bool ok);
   void themeModeChanged(Brightness mode);
 
  private:
@@ -56,6 +64,7 @@ class APP_EXPORT MotorsApp : public QObject {
   std::unique_ptr<PhotoCache> photos_;
   Brightness theme_ = Brightness::Dark;
   bool starting_ = false;
+  std::atomic<bool> writeFailed_{false};
   // Declared after the store: it lets go of the store's change hook first.
   std::unique_ptr<MotorSync> sync_;
 };

@@ -230,7 +230,7 @@ void MotorSync::signInStep(const QString& path, std::string body, ResultFn done)
         result = SyncResult::success();
       }
     } catch (const std::exception&) {
-      result = SyncResult::failure(text(sync_text::kNoConnection));
+      result = SyncResult::failure(text(sync_text::kLocalFailure));
     }
     if (done) done(result);
   });
@@ -341,7 +341,7 @@ void MotorSync::sync(bool replaceLocal, ResultFn done) {
     prepareSync(store_, state_, replaceLocal);
     run->request = buildSyncRequest(store_, state_, *cache_);
   } catch (const std::exception&) {
-    failRun(run, std::nullopt);
+    failRun(run, localFailure());
     return;
   }
   sendExchange(run);
@@ -384,7 +384,7 @@ void MotorSync::takeAnswer(const std::shared_ptr<Run>& run, Outcome outcome) {
     run->storeChanged = true;
     run->downloads = applySyncRecords(store_, *run->answer);
   } catch (const std::exception&) {
-    failRun(run, std::nullopt);
+    failRun(run, localFailure());
     return;
   }
   downloadNext(run);
@@ -402,7 +402,7 @@ void MotorSync::downloadNext(const std::shared_ptr<Run>& run) {
         try {
           store_.syncAttachPhoto(d.vehicleUid, d.photoUid, reply.body.toBase64().toStdString());
         } catch (const std::exception&) {
-          failRun(run, std::nullopt);
+          failRun(run, localFailure());
           return;
         }
       }
@@ -420,7 +420,7 @@ void MotorSync::afterDownloads(const std::shared_ptr<Run>& run) {
     if (run->answer->care && run->answer->care->isObject()) careSettings_ = *run->answer->care;
     run->uploads = photosToPush(store_, state_);
   } catch (const std::exception&) {
-    failRun(run, std::nullopt);
+    failRun(run, localFailure());
     return;
   }
   uploadNext(run);
@@ -444,15 +444,27 @@ void MotorSync::uploadNext(const std::shared_ptr<Run>& run) {
 }
 
 void MotorSync::completeRun(const std::shared_ptr<Run>& run) {
+  bool kept = false;
   try {
     completeSync(state_, *run->answer, LocalDateTime::now());
-    state_.persist(*prefs_);
+    kept = state_.persist(*prefs_);
+    // Merged records are saved and shown even when where the sync stands was
+    // not kept: the next exchange then asks from the older point again.
     store_.commitFromSync();
   } catch (const std::exception&) {
-    failRun(run, std::nullopt);
+    failRun(run, localFailure());
+    return;
+  }
+  if (!kept) {
+    failRun(run, localFailure());
     return;
   }
   endRun(run, SyncResult::success());
+}
+
+SyncError MotorSync::localFailure() {
+  // Not the connection's fault: the answer came and this device could not take it.
+  return SyncError{text(sync_text::kLocalFailure), 200};
 }
 
 void MotorSync::failRun(const std::shared_ptr<Run>& run, const std::optional<SyncError>& error) {

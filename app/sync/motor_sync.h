@@ -154,7 +154,9 @@ class SYNC_EXPORT MotorSync : public QObject {
   void afterDownloads(const std::shared_ptr<Run>& run);
   void uploadNext(const std::shared_ptr<Run>& run);
   void completeRun(const std::shared_ptr<Run>& run);
+  // error: what to report; none for no answer at all (the connection).
   void failRun(const std::shared_ptr<Run>& run, const std::optional<SyncError>& error);
+  static SyncError localFailure();
   bool runStillValid(const std::shared_ptr<Run>& run);
   void endRun(const std::shared_ptr<Run>& run, const SyncResult& result);
   QUrl photoUrl(const std::string& path) const;

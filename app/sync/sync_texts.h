@@ -11,6 +11,8 @@ inline constexpr const char* kSignInFirst = tr_noop("Please sign in first.");
 inline constexpr const char* kBadAnswer = tr_noop("The website did not answer properly.");
 inline constexpr const char* kSomethingWrong = tr_noop("Something went wrong.");
 inline constexpr const char* kNoConnection = tr_noop("Could not reach the server. Check your internet connection.");
+// Something on this device went wrong with an answer that did arrive.
+inline constexpr const char* kLocalFailure = tr_noop("The website's answer could not be used; nothing was changed.");
 inline constexpr const char* kAlreadyRunning = tr_noop("A sync is already running.");
 inline constexpr const char* kBadAddress = tr_noop("The website address is not valid.");
 inline constexpr const char* kInsecureAddress =

@@ -103,7 +103,8 @@ void MessageBar::setMessage(const QString& text, int msecs) {
   QWidget::show();
   raise();
   update();
-  timer_.start(msecs);
+  if (msecs > 0) timer_.start(msecs);
+  else timer_.stop();
 }
 
 QSize MessageBar::sizeHint() const {

@@ -18,6 +18,8 @@ class APP_EXPORT MessageBar : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kShowMs = 4000;
+  // As msecs: the message stays until it is replaced, pressed or dismissed.
+  static constexpr int kLasting = 0;
   // A window may keep its bottom edge for something of its own (a bottom sheet):
   // this property (an int, in pixels) lifts the bar above it.
   static constexpr const char* kInsetProperty = "messageBarInset";
@@ -35,10 +37,14 @@ class APP_EXPORT MessageBar : public QWidget {
   static MessageBar* current(QWidget* context);
 
   QString text() const { return text_; }
+  // True when the message stays until replaced or dismissed.
+  bool isLasting() const { return !timer_.isActive(); }
   // The action's button; null or hidden when the message has none.
   QPushButton* actionButton() const { return actionButton_; }
   QSize sizeHint() const override;
   void place();
+  // Closes the bar now (a lasting message whose cause has gone).
+  void dismiss();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -50,7 +56,6 @@ class APP_EXPORT MessageBar : public QWidget {
   void setMessage(const QString& text, int msecs);
   void setAction(const QString& text, std::function<void()> action);
   int actionWidth() const;
-  void dismiss();
 
   QString text_;
   QTimer timer_;

@@ -11,8 +11,8 @@ std::string DocumentSnapshot::join() const {
   return out;
 }
 
-DocumentWriter::DocumentWriter(std::shared_ptr<Preferences> prefs, std::string key)
-    : prefs_(std::move(prefs)), key_(std::move(key)), thread_([this] { run(); }) {}
+DocumentWriter::DocumentWriter(std::shared_ptr<Preferences> prefs, std::string key, ResultFn onResult)
+    : prefs_(std::move(prefs)), key_(std::move(key)), onResult_(std::move(onResult)), thread_([this] { run(); }) {}
 
 DocumentWriter::~DocumentWriter() {
   {
@@ -65,10 +65,15 @@ void DocumentWriter::run() {
       parts.reserve(snap->pieces.size());
       for (const auto& p : snap->pieces) parts.emplace_back(*p);
       ok = prefs_ && prefs_->setStringParts(key_, parts);
-      snap.reset();
     } catch (...) {
+      // Out of memory on the way to the disk, or a store that throws: the
+      // write did not happen, and it is reported so below.
       ok = false;
     }
+    snap.reset();
+    // Told before the waiters wake, so whoever waits for this write finds its
+    // outcome already reported.
+    if (onResult_) onResult_(ok);
     lock.lock();
     done_ = seq;
     lastOk_ = ok;

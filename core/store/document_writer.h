@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,7 +30,10 @@ struct DocumentSnapshot {
 // skipped, since the newer one carries all of its changes.
 class DocumentWriter {
  public:
-  DocumentWriter(std::shared_ptr<Preferences> prefs, std::string key);
+  // Told the outcome of every write, on the writer's thread, one at a time
+  // and in order.
+  using ResultFn = std::function<void(bool ok)>;
+  DocumentWriter(std::shared_ptr<Preferences> prefs, std::string key, ResultFn onResult = {});
   ~DocumentWriter();  // writes what is pending, then stops
   DocumentWriter(const DocumentWriter&) = delete;
   DocumentWriter& operator=(const DocumentWriter&) = delete;
@@ -47,6 +51,7 @@ class DocumentWriter {
 
   std::shared_ptr<Preferences> prefs_;
   std::string key_;
+  ResultFn onResult_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::unique_ptr<DocumentSnapshot> pending_;

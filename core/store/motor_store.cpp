@@ -400,7 +400,7 @@ void MotorStore::adopt(LoadedDocument& doc) {
 void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<LoadedDocument> doc) {
   prefs_ = std::move(prefs);
   writer_.reset();
-  if (prefs_) writer_ = std::make_unique<DocumentWriter>(prefs_, kStoreKey);
+  if (prefs_) writer_ = std::make_unique<DocumentWriter>(prefs_, kStoreKey, [this](bool ok) { reportWrite(ok); });
   clear();
   if (!doc->hadText) {
     seedDemo();
@@ -557,17 +557,31 @@ bool MotorStore::trySave() {
     if (seq == 0) return false;
     return writer_->waitFor(seq);
   } catch (...) {
+    // No memory for the document's snapshot: nothing was written.
+    reportWrite(false);
     return false;
   }
 }
 
 void MotorStore::save() {
   // The durable write finishes in the background; a failed one is retried
-  // by the next commit, which writes the whole document again.
+  // by the next commit, which writes the whole document again. Either way
+  // the owner hears how it went.
   try {
     queueSave();
   } catch (...) {
+    reportWrite(false);
   }
+}
+
+void MotorStore::setWriteListener(std::function<void(bool ok)> fn) {
+  std::lock_guard lock(writeMu_);
+  writeListener_ = std::move(fn);
+}
+
+void MotorStore::reportWrite(bool ok) {
+  std::lock_guard lock(writeMu_);
+  if (writeListener_) writeListener_(ok);
 }
 
 bool MotorStore::flush() { return writer_ ? writer_->flush() : false; }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -111,6 +112,11 @@ class MotorStore {
   void commitFromSync();
   // Waits until everything committed so far is on disk; true when the last write was confirmed.
   bool flush();
+  // Told the outcome of every durable write of the document (true: it is on
+  // disk). Called on the writer's thread, or on the caller's when a write
+  // could not even be queued: hand it to the UI thread before showing it.
+  // Setting or clearing it waits for a call under way to end.
+  void setWriteListener(std::function<void(bool ok)> fn);
 
   void clearAll();
   void resetAll();
@@ -315,6 +321,7 @@ class MotorStore {
   uint64_t queueSave();
   bool trySave();
   void save();
+  void reportWrite(bool ok);
   void commit();
   void notify();
   void clear();
@@ -348,6 +355,8 @@ class MotorStore {
   mutable uint64_t jobLinesVersion_ = UINT64_MAX;
 
   std::shared_ptr<Preferences> prefs_;
+  std::mutex writeMu_;  // guards writeListener_
+  std::function<void(bool)> writeListener_;
   std::unique_ptr<DocumentWriter> writer_;
   std::map<int, std::function<void()>> listeners_;
   int nextListener_ = 1;

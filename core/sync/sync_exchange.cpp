@@ -62,11 +62,9 @@ SyncRequest buildSyncRequest(const MotorStore& store, SyncState& state, WireCach
   w.key("deleted");
   w.beginArray();
   for (const auto& key : c.deleted) {
-    const size_t first = key.find(':');
-    const size_t last = key.rfind(':');
     w.beginObject();
-    w.field("kind", std::string_view(key).substr(0, first));
-    w.field("uid", last == std::string::npos ? std::string_view(key) : std::string_view(key).substr(last + 1));
+    w.field("kind", syncKeyKind(key));
+    w.field("uid", syncKeyUid(key));
     w.endObject();
   }
   w.endArray();

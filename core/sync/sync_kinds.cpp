@@ -72,4 +72,14 @@ std::string syncKey(std::string_view kind, std::string_view uid) {
   return key;
 }
 
+std::string_view syncKeyKind(std::string_view key) {
+  const size_t colon = key.find(':');
+  return colon == std::string_view::npos ? std::string_view() : key.substr(0, colon);
+}
+
+std::string_view syncKeyUid(std::string_view key) {
+  const size_t colon = key.find(':');
+  return colon == std::string_view::npos ? key : key.substr(colon + 1);
+}
+
 }  // namespace motors

@@ -71,6 +71,10 @@ int syncOrderPosition(std::string_view kind);
 
 // "kind:uid", the name of an item in prints.
 std::string syncKey(std::string_view kind, std::string_view uid);
+// The two halves of a key made by syncKey. Kinds never hold ":", uids may
+// ("shop7:vd1"), so the key splits at its first ":". A key without one is all uid.
+std::string_view syncKeyKind(std::string_view key);
+std::string_view syncKeyUid(std::string_view key);
 
 inline constexpr std::string_view kPaperKind = "paper";
 inline constexpr std::string_view kPhotoKind = "photo";

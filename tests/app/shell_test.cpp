@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include "app/i18n/i18n.h"
+#include "app/main_window.h"
 #include "app/platform/dialogs.h"
 #include "app/shell/motors_app.h"
+#include "app/shell/save_failure.h"
 #include "app/shell/shell_pieces.h"
 #include "app/widgets/message_bar.h"
 #include "core/prefs/memory_preferences.h"
@@ -58,6 +62,15 @@ class ShellTest : public ::testing::Test {
   PlatformDialogs saved_;
 };
 
+TEST_F(ShellTest, TheNineTabsInOrder) {
+  const QStringList expected{QStringLiteral("Dashboard"), QStringLiteral("Vehicles"),     QStringLiteral("Sales"),
+                             QStringLiteral("Service"),   QStringLiteral("Parts"),        QStringLiteral("Vendors"),
+                             QStringLiteral("Purchase"),  QStringLiteral("Appointments"), QStringLiteral("Books")};
+  QStringList labels;
+  for (int i = 0; i < shell->tabCount(); ++i) labels << shell->tabLabel(i);
+  EXPECT_EQ(labels, expected);
+}
+
 TEST_F(ShellTest, WideFromEightHundredPixelsNarrowBelow) {
   struct Case {
     int width;
@@ -73,7 +86,7 @@ TEST_F(ShellTest, WideFromEightHundredPixelsNarrowBelow) {
     EXPECT_EQ(rail->isVisible(), c.wide);
     EXPECT_EQ(menuButton->isVisible(), !c.wide);
     // The wide title names the selected tab.
-    EXPECT_EQ(bar()->title().contains(QStringLiteral(" · ")), c.wide && shell->tabCount() > 0);
+    EXPECT_EQ(bar()->title().contains(QStringLiteral(" · ")), c.wide);
   }
 }
 
@@ -106,38 +119,29 @@ TEST_F(ShellTest, SideMenuOpensOnNarrowWindowsAndClosesOnChoice) {
   QApplication::processEvents();
   QTest::mouseClick(shell->findChild<QWidget*>(QStringLiteral("shell.menuButton")), Qt::LeftButton);
   EXPECT_TRUE(shell->sideMenuOpen());
-  if (shell->tabCount() > 0) {
-    auto* menu = shell->findChild<SideMenu*>();
-    QTest::mouseClick(menu->entry(shell->tabCount() - 1), Qt::LeftButton);
-    EXPECT_FALSE(shell->sideMenuOpen());
-    EXPECT_EQ(shell->currentTab(), shell->tabCount() - 1);
-  }
+  auto* menu = shell->findChild<SideMenu*>();
+  ASSERT_TRUE(menu);
+  QTest::mouseClick(menu->entry(8), Qt::LeftButton);
+  EXPECT_FALSE(shell->sideMenuOpen());
+  EXPECT_EQ(shell->currentTab(), 8);
+  EXPECT_EQ(shell->tabLabel(shell->currentTab()), QStringLiteral("Books"));
 }
 
-TEST_F(ShellTest, OverflowMenuEndsWithDataActionsInOrder) {
-  QStringList ids = shell->overflowActionIds();
-  const QStringList tail{QStringLiteral("export"), QStringLiteral("restore"), QStringLiteral("reset"),
-                         QStringLiteral("clear"), QStringLiteral("about")};
-  ASSERT_GE(ids.size(), tail.size());
-  EXPECT_EQ(ids.mid(ids.size() - tail.size()), tail);
-  // The screens that come before the data actions keep the menu's order.
-  const QStringList order{QStringLiteral("link"), QStringLiteral("care"), QStringLiteral("enquiries"),
-                          QStringLiteral("calendar"), QStringLiteral("custody"), QStringLiteral("guide"),
-                          QStringLiteral("shop")};
-  int last = -1;
-  for (const QString& id : ids.mid(0, ids.size() - tail.size())) {
-    int at = order.indexOf(id);
-    ASSERT_GE(at, 0) << id.toStdString();
-    EXPECT_GT(at, last);
-    last = at;
-  }
-  // The separator sits between the backups and the reset.
-  const QList<QAction*> actions = shell->overflowMenu()->actions();
-  int restoreAt = -1;
-  for (int i = 0; i < actions.size(); ++i)
-    if (actions[i]->objectName() == QLatin1String("overflow.restore")) restoreAt = i;
-  ASSERT_GE(restoreAt, 0);
-  EXPECT_TRUE(actions.at(restoreAt + 1)->isSeparator());
+TEST_F(ShellTest, TheWholeOverflowMenuInOrder) {
+  // "" stands for the separator between the backups and the actions that
+  // replace the shop's data.
+  const QStringList expected{QStringLiteral("link"),    QStringLiteral("care"),     QStringLiteral("enquiries"),
+                             QStringLiteral("calendar"), QStringLiteral("custody"), QStringLiteral("guide"),
+                             QStringLiteral("shop"),    QStringLiteral("export"),   QStringLiteral("restore"),
+                             QStringLiteral("backups"), QStringLiteral("csv"),      QString(),
+                             QStringLiteral("reset"),   QStringLiteral("clear"),    QStringLiteral("about")};
+  QStringList shown;
+  for (QAction* a : shell->overflowMenu()->actions())
+    shown << (a->isSeparator() ? QString() : a->objectName().section(QLatin1Char('.'), 1));
+  EXPECT_EQ(shown, expected);
+  QStringList ids = expected;
+  ids.removeAll(QString());
+  EXPECT_EQ(shell->overflowActionIds(), ids);
 }
 
 TEST_F(ShellTest, ClearAllEmptiesAndTheNextStartStaysEmpty) {
@@ -260,6 +264,131 @@ TEST_F(ShellTest, UnreadableStoredDataIsReportedOnceAndKept) {
   EXPECT_TRUE(app->store().vehicles().empty());
   EXPECT_TRUE(messageShown().startsWith(QStringLiteral("The saved data could not be read")));
   EXPECT_EQ(prefs->getString(app->store().problemKey()).value_or(""), "{\"vehicles\":[1]}");
+}
+
+TEST_F(ShellTest, UnreadableDataThatCannotBeKeptAsideIsToldAndNeverWrittenOver) {
+  shell.reset();
+  app.reset();
+  const std::string unreadable = "{\"vehicles\":[1]}";
+  prefs->setString(kStoreKey, unreadable);
+  prefs->setFailWrites(true);  // the copy aside cannot be written
+  open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !messageShown().isEmpty(); }, 5000));
+  EXPECT_EQ(messageShown(), QStringLiteral("The saved data could not be read and could not be kept aside, so nothing "
+                                           "is saved until the app is restarted."));
+  // The disk comes back; a change in this session still leaves the only copy alone.
+  prefs->setFailWrites(false);
+  app->store().saveProfile("New name");
+  app->store().flush();
+  EXPECT_EQ(prefs->getString(kStoreKey), unreadable);
+}
+
+TEST_F(ShellTest, ARestoreThatCannotBeWrittenSaysTheStorageIsFull) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("shop.json"));
+  platformDialogs().saveFile = [path](QWidget*, const QString&, const QString&) { return path; };
+  shell->triggerOverflowAction(QStringLiteral("export"));
+  ASSERT_TRUE(QFile::exists(path));
+  const std::string exported = app->store().toJson();
+  app->store().clearAll();
+  app->store().flush();
+
+  prefs->setFailWrites(true);
+  platformDialogs().openFile = [path](QWidget*, const QString&, const QString&) { return path; };
+  platformDialogs().confirm = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+    return true;
+  };
+  shell->triggerOverflowAction(QStringLiteral("restore"));
+  EXPECT_EQ(messageShown(), QStringLiteral("Restored, but this device's storage is full — the data will not be kept "
+                                           "after closing the app. Free some space (or delete photos) and restore "
+                                           "again."));
+  // The restored shop is there for this session.
+  EXPECT_EQ(app->store().toJson(), exported);
+}
+
+TEST_F(ShellTest, AFailedWriteShowsALastingBarUntilAWriteSucceeds) {
+  watchSaveFailures(*app, shell.get());
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("rescue.json"));
+  platformDialogs().saveFile = [path](QWidget*, const QString&, const QString&) { return path; };
+  const QString failed = QStringLiteral(
+      "Could not save your changes — the disk may be full. Your work is kept in memory; free some space or export a "
+      "backup.");
+
+  prefs->setFailWrites(true);
+  app->store().saveProfile("Varlo Motors East");
+  app->store().flush();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messageShown() == failed; }, 5000));
+  MessageBar* bar = MessageBar::current(shell.get());
+  EXPECT_TRUE(bar->isLasting());
+  ASSERT_TRUE(bar->actionButton() && bar->actionButton()->isVisible());
+  EXPECT_EQ(bar->actionButton()->text(), QStringLiteral("Export backup"));
+  EXPECT_TRUE(app->lastWriteFailed());
+
+  // Another message takes the bar's place; the next failed write brings it back.
+  showMessage(shell.get(), QStringLiteral("Saved"));
+  app->store().saveProfile("Varlo Motors West");
+  app->store().flush();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messageShown() == failed; }, 5000));
+
+  // Its action saves the work kept in memory to a file of the user's choice.
+  QTest::mouseClick(MessageBar::current(shell.get())->actionButton(), Qt::LeftButton);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("Varlo Motors West"));
+
+  EXPECT_TRUE(messageShown().startsWith(QStringLiteral("Backup saved")));
+  app->store().saveProfile("Varlo Motors North");
+  app->store().flush();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return messageShown() == failed; }, 5000));
+
+  // The disk has room again: the next write takes the bar away.
+  prefs->setFailWrites(false);
+  app->store().saveProfile("Varlo Motors South");
+  app->store().flush();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return MessageBar::current(shell.get()) == nullptr; }, 5000));
+  EXPECT_FALSE(app->lastWriteFailed());
+}
+
+TEST_F(ShellTest, ClosingAfterAFailedWriteAsksFirst) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("rescue.json"));
+  struct Case {
+    const char* name;
+    bool writesFail;
+    bool closeAnyway;   // the answer given when asked
+    bool asked;         // whether the question comes
+    bool closes;        // whether the window closes
+    bool backupSaved;   // whether a backup file is asked for
+  } cases[] = {
+      {"writes that succeed close at once", false, false, false, true, false},
+      {"close anyway", true, true, true, true, false},
+      {"save a backup first", true, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path);
+    prefs->setFailWrites(c.writesFail);
+    MainWindow window(std::make_unique<MemoryPreferences>());
+    window.setCloseCheck([&] { return confirmCloseAfterWrites(*app, &window); });
+    window.show();
+    QStringList asked;
+    platformDialogs().confirm = [&](QWidget*, const QString&, const QString&, const QString& no,
+                                    const QString& yes) {
+      asked << no << yes;
+      return c.closeAnyway;
+    };
+    platformDialogs().saveFile = [path](QWidget*, const QString&, const QString&) { return path; };
+    // The change is still being written when the window is asked to close.
+    app->store().saveProfile(c.name);
+    EXPECT_EQ(window.close(), c.closes);
+    EXPECT_EQ(window.isVisible(), !c.closes);
+    const QStringList question{QStringLiteral("Save a backup"), QStringLiteral("Close anyway")};
+    EXPECT_EQ(asked, c.asked ? question : QStringList());
+    EXPECT_EQ(QFile::exists(path), c.backupSaved);
+    window.setCloseCheck({});
+  }
+  prefs->setFailWrites(false);
 }
 
 TEST_F(ShellTest, ProgressUntilTheStoreHasLoaded) {

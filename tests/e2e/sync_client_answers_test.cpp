@@ -3,6 +3,7 @@
 // will not come. Also the address setting and the protected session token.
 #include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -227,6 +228,38 @@ TEST_F(FakeSync, ABadSyncAnswerChangesNothingAndTheNextExchangeSendsEverythingAg
   EXPECT_FALSE(sync().lastError().has_value());
 }
 
+TEST_F(FakeSync, ADeletionGoesOutWithTheWholeUidWhenItHoldsAColon) {
+  // Records made on the website or another device may have uids like "shop7:vd1".
+  routes["/api/v1/motors/sync"] = [](const FakeRequest&) {
+    return json(R"({"records":{"vendor":[{"uid":"shop7:vd1","name":"Bosch"},{"uid":"n2","name":"Lucas"}]},)"
+                R"("deleted":[],"cursor":"1"})");
+  };
+  linkWithCursor();
+  ASSERT_EQ(Device::uids(device->store().vendors()), (std::set<std::string>{"shop7:vd1", "n2"}));
+
+  routes["/api/v1/motors/sync"] = [](const FakeRequest&) { return json(R"({"records":{},"cursor":"2"})"); };
+  for (const Vendor& v : std::vector<Vendor>(device->store().vendors().items()))
+    ASSERT_TRUE(device->store().deleteVendor(v.id));
+  ASSERT_TRUE(device->exchange().ok);
+  const auto sent = web.requestsTo("/api/v1/motors/sync");
+  ASSERT_EQ(sent.size(), 1);
+  const JsonValue body = bodyOf(sent[0]);
+  const JsonValue* deleted = body.find("deleted");
+  ASSERT_TRUE(deleted && deleted->isArray()) << sent[0].body.toStdString();
+  std::set<std::pair<std::string, std::string>> gone;
+  for (const JsonValue& d : deleted->asArray()) gone.insert({asS(d.find("kind")), asS(d.find("uid"))});
+  EXPECT_EQ(gone, (std::set<std::pair<std::string, std::string>>{{"vendor", "shop7:vd1"}, {"vendor", "n2"}}));
+
+  // Sent once: the next exchange does not offer them again.
+  web.clearRequests();
+  ASSERT_TRUE(device->exchange().ok);
+  const auto again = web.requestsTo("/api/v1/motors/sync");
+  ASSERT_EQ(again.size(), 1);
+  const JsonValue next = bodyOf(again[0]);
+  const JsonValue* none = next.find("deleted");
+  EXPECT_TRUE(!none || none->asArray().empty()) << again[0].body.toStdString();
+}
+
 TEST_F(FakeSync, APhotoThatWillNotDownloadIsNotHeldAndNotDeletedOnTheWebsite) {
   linkWithCursor();
   const std::string png = fakePng('z');
@@ -439,6 +472,38 @@ TEST_F(FakeSync, AReminderSmsGoesBetweenTwoExchangesAndReportsItsStatus) {
   EXPECT_EQ(awaitMessage([&](auto done) { sync().careSms(added, QStringLiteral("service"), due, done); }),
             QStringLiteral("Maintenance"));
   EXPECT_TRUE(web.requestsTo("/api/v1/motors/care/sms").isEmpty());
+}
+
+TEST(SyncLocalFailure, AnAnswerThisDeviceCannotKeepIsNotCalledAConnectionFailure) {
+  FakeWeb web;
+  ASSERT_TRUE(web.listen());
+  int exchanges = 0;
+  web.setHandler([&](const FakeRequest& r) {
+    if (r.path.startsWith("/api/v1/auth/login")) return json(R"({"ok":true,"token":"tok-123"})");
+    ++exchanges;
+    return json(R"({"records":{"vendor":[{"uid":"shop7:vd1","name":"Bosch"}]},"deleted":[],"cursor":"2"})");
+  });
+  QTemporaryDir dir;
+  auto prefs = std::make_shared<MemoryPreferences>();
+  MotorStore store;
+  store.init(prefs);
+  store.clearAll();
+  MotorSync sync(store, prefs, std::make_unique<SecretStore>(dir.path().toStdString(), false));
+  ASSERT_TRUE(sync.setBase(web.base()));
+  sync.init();
+  ASSERT_TRUE(awaitResult([&](auto done) { sync.signIn(QStringLiteral("ravi"), QStringLiteral("pw"), done); }).ok);
+
+  // The answer arrives, but where the sync stands cannot be written here.
+  prefs->setFailWrites(true);
+  const SyncResult r = awaitResult([&](auto done) { sync.sync(false, done); });
+  EXPECT_EQ(exchanges, 1);
+  EXPECT_FALSE(r.ok);
+  const QString local = QStringLiteral("The website's answer could not be used; nothing was changed.");
+  EXPECT_EQ(r.message, local);
+  EXPECT_EQ(sync.lastError(), local);
+  EXPECT_TRUE(sync.linked());
+  prefs->setFailWrites(false);
+  store.flush();
 }
 
 TEST(SyncNotLinked, NeedsASessionBeforeAnythingIsAsked) {
