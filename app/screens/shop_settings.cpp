@@ -39,7 +39,7 @@ struct ProfileForm {
   QPointer<QWidget> logoRow;
   QPointer<LogoAvatar> preview;
   QPointer<QPushButton> remove;
-  QPointer<QLineEdit> name, tagline, phone, address;
+  QPointer<QLineEdit> name, tagline, phone, address, gstin;
   QList<QPointer<FieldFrame>> frames;
 
   void showLogo() {
@@ -103,8 +103,10 @@ void showShopSettings(QWidget* screen, MotorStore& store) {
       form->tagline = textField("shopSettings.tagline", store.shopTagline());
       form->phone = textField("shopSettings.phone", store.shopPhone());
       form->address = textField("shopSettings.address", store.shopAddress());
+      form->gstin = textField("shopSettings.gstin", store.shopGstin());
       form->frames = {new FieldFrame(t("Shop name"), form->name), new FieldFrame(t("Tagline (optional)"), form->tagline),
-                      new FieldFrame(t("Phone"), form->phone), new FieldFrame(t("Address"), form->address)};
+                      new FieldFrame(t("Phone"), form->phone), new FieldFrame(t("Address"), form->address),
+                      new FieldFrame(t("GSTIN (optional)"), form->gstin)};
       form->showLogo();
     }
     QList<QWidget*> fields{form->logoRow};
@@ -115,7 +117,7 @@ void showShopSettings(QWidget* screen, MotorStore& store) {
   auto save = [form, &store](FormSheet&) {
     auto text = [](const QPointer<QLineEdit>& edit) { return edit->text().trimmed().toStdString(); };
     store.saveProfile(text(form->name), text(form->tagline), text(form->phone), text(form->address),
-                      form->logo.toStdString());
+                      form->logo.toStdString(), form->gstin->text().trimmed().toUpper().toStdString());
     return true;
   };
 

@@ -75,7 +75,7 @@ struct LoadedDocument {
   std::vector<Payment> payments;
   std::vector<CareVehicle> cares;
   std::vector<Reminder> reminders;
-  std::string profile[5];
+  std::string profile[6];
   std::vector<std::shared_ptr<const std::string>> photoTexts;  // per vehicle, null when not encoded
   // Encoded record texts per list (in list order), empty when not encoded,
   // and the same texts joined in the lists' chunks.
@@ -169,14 +169,14 @@ bool decodeDocument(const Doc& doc, LoadedDocument& out, std::string* error) {
             decodeList(doc, kListKeys[12], out.payments, error) && decodeList(doc, kListKeys[13], out.cares, error) &&
             decodeList(doc, kListKeys[14], out.reminders, error);
   if (!ok) return false;
-  static const char* kProfileKeys[] = {"shopName", "shopTagline", "shopPhone", "shopAddress", "shopLogo"};
+  static const char* kProfileKeys[] = {"shopName", "shopTagline", "shopPhone", "shopAddress", "shopLogo", "shopGstin"};
   std::optional<JsonValue> profileValue = memberOf(doc, "profile");
   const JsonValue* profile = profileValue ? &*profileValue : nullptr;
   if (profile != nullptr && !profile->isNull() && !profile->isObject()) {
     if (error) *error = "\"profile\" is not an object";
     return false;
   }
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     const JsonValue* m = profile && profile->isObject() ? profile->find(kProfileKeys[i]) : nullptr;
     out.profile[i] = asS(m);
   }
@@ -395,6 +395,7 @@ void MotorStore::adopt(LoadedDocument& doc) {
   shopPhone_ = std::move(doc.profile[2]);
   shopAddress_ = std::move(doc.profile[3]);
   shopLogo_ = std::move(doc.profile[4]);
+  shopGstin_ = std::move(doc.profile[5]);
 }
 
 void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<LoadedDocument> doc) {
@@ -538,6 +539,8 @@ DocumentSnapshot MotorStore::snapshot() {
   w.field("shopPhone", shopPhone_);
   w.field("shopAddress", shopAddress_);
   w.field("shopLogo", shopLogo_);
+  // Written only when set, so the documents of shops without one stay as they were.
+  if (!shopGstin_.empty()) w.field("shopGstin", shopGstin_);
   w.endObject();
   snap.add(piece("," + profile + "}"));
   return snap;
@@ -643,6 +646,7 @@ void MotorStore::clear() {
   shopPhone_.clear();
   shopAddress_.clear();
   shopLogo_.clear();
+  shopGstin_.clear();
 }
 
 void MotorStore::clearAll() {
@@ -658,12 +662,13 @@ void MotorStore::resetAll() {
 
 void MotorStore::saveProfile(const std::string& name, std::optional<std::string> tagline,
                              std::optional<std::string> phone, std::optional<std::string> address,
-                             std::optional<std::string> logo) {
+                             std::optional<std::string> logo, std::optional<std::string> gstin) {
   shopName_ = name;
   if (tagline) shopTagline_ = std::move(*tagline);
   if (phone) shopPhone_ = std::move(*phone);
   if (address) shopAddress_ = std::move(*address);
   if (logo) shopLogo_ = std::move(*logo);
+  if (gstin) shopGstin_ = std::move(*gstin);
   commit();
 }
 

@@ -82,11 +82,14 @@ class MotorStore {
   const std::string& shopPhone() const { return shopPhone_; }
   const std::string& shopAddress() const { return shopAddress_; }
   const std::string& shopLogo() const { return shopLogo_; }
+  // The shop's GST identification number for its papers; empty when not set.
+  const std::string& shopGstin() const { return shopGstin_; }
   // Replaces each given field; an empty text clears it. Commits.
   void saveProfile(const std::string& name, std::optional<std::string> tagline = std::nullopt,
                    std::optional<std::string> phone = std::nullopt,
                    std::optional<std::string> address = std::nullopt,
-                   std::optional<std::string> logo = std::nullopt);
+                   std::optional<std::string> logo = std::nullopt,
+                   std::optional<std::string> gstin = std::nullopt);
 
   // ---- change notification ----
   // Called after every commit (local, sync or restore). Returns a handle for removeListener.
@@ -346,7 +349,7 @@ class MotorStore {
   RecordList<CareVehicle> cares_;
   RecordList<Reminder> reminders_;
 
-  std::string shopName_, shopTagline_, shopPhone_, shopAddress_, shopLogo_;
+  std::string shopName_, shopTagline_, shopPhone_, shopAddress_, shopLogo_, shopGstin_;
   bool loaded_ = false;
   std::string problemText_, problemKey_;
 
