@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/platform/accessible_names.h"
 #include "app/family/zoom.h"
 #include "app/screens/backups_screen.h"
 #include "app/screens/calendar_screen.h"
@@ -49,6 +50,8 @@ namespace motors {
 
 HomeShell::HomeShell(MotorsApp& app, QWidget* parent) : QWidget(parent), app_(app) {
   setObjectName(QStringLiteral("shell"));
+  // Icon-only controls anywhere in the app take their tool tips as their names.
+  ensureAccessibleNames();
   context_ = std::make_unique<ScreenContext>(ScreenContext{
       app_, [this](const QString& title, QWidget* page) { pushPage(title, page); },
       [this](const QString& tabLabel) { showTabByLabel(tabLabel); }});
