@@ -181,8 +181,8 @@ full --yes restore-backup "$WORK/backup.json"
 expect_rc 1 $rc "restore on a full disk"
 expect_has "$WORK/err" "storage full" "restore on a full disk"
 expect_same "$WORK/before.val" "$S/motor_store_v1.val" "restore on a full disk"
-# The lock file stays: it is the store's lock, not a leftover.
-leftovers=$(ls -A "$S" | grep -v '\.val$' | grep -vx 'store\.lock' || true)
+# The lock file and the automatic backups stay: they are not leftovers.
+leftovers=$(ls -A "$S" | grep -v '\.val$' | grep -vx 'store\.lock' | grep -vx 'backups' || true)
 [ -z "$leftovers" ] || fail "a failed write left files behind: $leftovers"
 run "$S" reset-demo
 expect_rc 0 $rc "reset-demo once there is room again"
@@ -265,7 +265,7 @@ checked=$((n + missing))
 [ $checked -gt 5 ] || fail "only $checked snapshots were taken during the parallel writes"
 [ $broken = 0 ] || fail "$broken of $checked snapshots taken during parallel writes were not a valid document"
 [ ! -s "$WORK/writer-errors" ] || fail "parallel writers failed: $(cat "$WORK/writer-errors")"
-leftovers=$(ls -A "$P" | grep -v '\.val$' | grep -vx 'store\.lock' || true)
+leftovers=$(ls -A "$P" | grep -v '\.val$' | grep -vx 'store\.lock' | grep -vx 'backups' || true)
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 run "$P" show
 expect_rc 0 $rc "show after parallel writes"
