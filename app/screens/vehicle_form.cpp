@@ -159,8 +159,13 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
       auto showChoice = [weak] {
         auto f = weak.lock();
         if (!f) return;
-        for (QPushButton* b : {f->bought.data(), f->consignment.data()}) {
+        const HudPalette& pal = currentHudTheme().colors;
+        const std::pair<QPushButton*, const char*> segments[] = {{f->bought.data(), "cart"},
+                                                                  {f->consignment.data(), "person"}};
+        for (const auto& [b, icon] : segments) {
           b->setProperty("hudVariant", b->isChecked() ? QVariant() : QVariant(QStringLiteral("outlined")));
+          b->setIcon(QIcon(tintedIcon(hudIcon(QString::fromLatin1(icon)), kSwitchIcon,
+                                      b->isChecked() ? pal.onPrimary : pal.primary, b->devicePixelRatioF())));
           b->style()->unpolish(b);
           b->style()->polish(b);
         }
