@@ -74,8 +74,13 @@ MotorSync::MotorSync(MotorStore& store, std::shared_ptr<Preferences> prefs, std:
   if (auto s = prefs_->getString(kSyncBaseKey)) saved = QString::fromStdString(*s);
   base_ = chooseWebBase(qEnvironmentVariable(kWebBaseEnv), saved);
   if (!base_.ok()) qWarning("motors sync: the website address was refused: %s", qPrintable(base_.error));
-  debounce_.setSingleShot(true);
-  connect(&debounce_, &QTimer::timeout, this, [this] { sync(); });
+  debounce_ = std::make_unique<EventLoopQuietTimer>();
+}
+
+void MotorSync::setQuietTimer(std::unique_ptr<QuietTimer> timer) {
+  if (!timer) return;
+  debounce_->stop();
+  debounce_ = std::move(timer);
 }
 
 MotorSync::~MotorSync() {
@@ -135,7 +140,7 @@ void MotorSync::init() {
 void MotorSync::localChanged() {
   // A local change never starts the first exchange: that one asks first.
   if (!token_ || !state_.cursor) return;
-  debounce_.start(debounceMs_);
+  debounce_->start(debounceMs_, [this] { sync(); });
 }
 
 // ---- calls ----
@@ -304,7 +309,7 @@ void MotorSync::signOut(std::function<void()> done) {
   // Headers are taken now, while the session is still held.
   post(QStringLiteral("/api/v1/auth/logout"), "{}", limits_.call, [](Outcome) {});
   ++session_;
-  debounce_.stop();
+  debounce_->stop();
   dropToken();
   user_.reset();
   state_.reset();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/sync/quiet_timer.h"
 #include "app/sync/sync_export.h"
 #include "app/sync/web_answer.h"
 #include "app/sync/web_base.h"
@@ -71,6 +72,8 @@ class SYNC_EXPORT MotorSync : public QObject {
   void setLimits(const SyncLimits& limits) { limits_ = limits; }
   // The quiet time after a local change before an exchange runs.
   void setDebounceDelay(int ms) { debounceMs_ = ms; }
+  // Replaces the timer that measures it (tests fire their own); a change waiting drops.
+  void setQuietTimer(std::unique_ptr<QuietTimer> timer);
 
   // ---- lifecycle ----
   // Reads the saved session and sync state, hooks the store's change
@@ -92,7 +95,7 @@ class SYNC_EXPORT MotorSync : public QObject {
   const JsonValue& showroom() const { return showroom_; }
   const JsonValue& careSettings() const { return careSettings_; }
   // An exchange is waiting for the quiet time to pass.
-  bool exchangePending() const { return debounce_.isActive(); }
+  bool exchangePending() const { return debounce_->active(); }
   // Website calls still under way (a sign-out's goes on after it returns).
   int callsInFlight() const { return web_->pending(); }
 
@@ -178,7 +181,7 @@ class SYNC_EXPORT MotorSync : public QObject {
   std::optional<QString> lastError_;
   JsonValue showroom_ = JsonValue::Object{};
   JsonValue careSettings_ = JsonValue::Object{};
-  QTimer debounce_;
+  std::unique_ptr<QuietTimer> debounce_;
   bool hooked_ = false;
   // Moves on at every sign-out: a run begun under an earlier session keeps nothing.
   uint64_t session_ = 0;

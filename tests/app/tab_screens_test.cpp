@@ -153,24 +153,24 @@ TEST_F(TabScreensTest, EmptyStoreShowsEachEmptyStateAfterTheChange) {
   struct Case {
     std::function<QWidget*(ScreenContext&)> make;
     const char* emptyText;
+    bool demoHasCards;  // the demo shop holds no purchase orders
   };
   const Case cases[] = {
-      {[](ScreenContext& c) { return new VehiclesScreen(c); }, "No vehicles here yet."},
-      {[](ScreenContext& c) { return new SalesScreen(c); }, "No sales recorded yet."},
-      {[](ScreenContext& c) { return new ServiceScreen(c); }, "No service jobs yet."},
-      {[](ScreenContext& c) { return new PartsScreen(c); }, "No parts in stock yet."},
-      {[](ScreenContext& c) { return new VendorsScreen(c); }, "No vendors yet. Add your parts suppliers."},
-      {[](ScreenContext& c) { return new PurchaseScreen(c); }, "No purchase orders yet."},
-      {[](ScreenContext& c) { return new AppointmentsScreen(c); }, "No appointments yet."},
-      {[](ScreenContext& c) { return new BooksScreen(c); }, "No expenses logged yet."},
+      {[](ScreenContext& c) { return new VehiclesScreen(c); }, "No vehicles here yet.", true},
+      {[](ScreenContext& c) { return new SalesScreen(c); }, "No sales recorded yet.", true},
+      {[](ScreenContext& c) { return new ServiceScreen(c); }, "No service jobs yet.", true},
+      {[](ScreenContext& c) { return new PartsScreen(c); }, "No parts in stock yet.", true},
+      {[](ScreenContext& c) { return new VendorsScreen(c); }, "No vendors yet. Add your parts suppliers.", true},
+      {[](ScreenContext& c) { return new PurchaseScreen(c); }, "No purchase orders yet.", false},
+      {[](ScreenContext& c) { return new AppointmentsScreen(c); }, "No appointments yet.", true},
+      {[](ScreenContext& c) { return new BooksScreen(c); }, "No expenses logged yet.", true},
   };
   for (const Case& c : cases) {
     store().resetAll();
     screen.reset(c.make(*ctx));
     screen->resize(900, 1400);
     screen->show();
-    const bool demoHasRecords = !QString::fromLatin1(c.emptyText).startsWith(QLatin1String("No purchase"));
-    EXPECT_EQ(!cards().isEmpty(), demoHasRecords) << c.emptyText;
+    EXPECT_EQ(!cards().isEmpty(), c.demoHasCards) << c.emptyText;
 
     store().clearAll();
     EXPECT_TRUE(cards().isEmpty()) << c.emptyText;

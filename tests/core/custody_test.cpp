@@ -157,15 +157,20 @@ TEST_F(CustodyTest, OnlyABoughtVehicleInStockIsDismantled) {
   const struct {
     int64_t id;
     bool dismantled;
-    const char* status;
+    const char* status;  // afterwards; null: there is no such vehicle, and none is made
   } cases[] = {{1, true, "dismantled"}, {2, true, "dismantled"}, {3, false, "available"},
-               {4, false, "sold"},      {5, false, "dismantled"}, {6, false, ""}};
+               {4, false, "sold"},      {5, false, "dismantled"}, {6, false, nullptr}};
   for (const auto& c : cases) {
     EXPECT_EQ(s().dismantle(c.id), c.dismantled) << c.id;
-    if (c.id <= 5) {
-      EXPECT_EQ(vehicle(c.id).status, c.status) << c.id;
+    const Vehicle* v = s().vehicleById(c.id);
+    if (!c.status) {
+      EXPECT_EQ(v, nullptr) << c.id;
+    } else {
+      ASSERT_NE(v, nullptr) << c.id;
+      EXPECT_EQ(v->status, c.status) << c.id;
     }
   }
+  EXPECT_EQ(s().vehicles().size(), 5u);
   EXPECT_EQ(commits, 2);
 }
 

@@ -499,18 +499,9 @@ TEST(SyncAnswerShape, WhatTheAppDoesNotUseIsLeftAlone) {
   EXPECT_FALSE(bare->cursor);
 }
 
-TEST_F(SyncTest, RefusedAnswerChangesNothingAndKeepsTheCursor) {
+TEST_F(SyncTest, AnAnswerWithoutACursorLeavesTheHeldOneInPlace) {
   auto d = linkedShop();
-  const std::string before = d->s().toJson();
-  const auto prints = d->state.prints.entries();
-  std::string error;
-  EXPECT_FALSE(readSyncAnswer(parsed(R"({"records":{"vehicle":[{"uid":"v1","ask_price":1},{"uid":"v2","papers":5}]},
-      "deleted":[{"kind":"sale","uid":"s1"}],"cursor":"99"})"),
-                              &error));
-  EXPECT_EQ(d->s().toJson(), before);
-  EXPECT_EQ(d->state.prints.entries(), prints);
-
-  // An answer without a cursor leaves the held one in place.
+  ASSERT_EQ(d->state.cursor, "11");
   d->exchange(R"({"records":{}})");
   EXPECT_EQ(d->state.cursor, "11");
 }

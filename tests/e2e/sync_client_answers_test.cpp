@@ -349,13 +349,17 @@ TEST_F(FakeSync, SigningOutOfflineStillForgetsTheSessionHere) {
 TEST_F(FakeSync, WithoutACursorNeitherAStartNorALocalChangeRunsAnExchange) {
   ASSERT_TRUE(device->signIn(QStringLiteral("ravi"), QStringLiteral("pw")).ok);
   device->restart();
+  auto quiet = std::make_shared<ManualQuietTimer::State>();
+  sync().setQuietTimer(std::make_unique<ManualQuietTimer>(quiet));
   EXPECT_TRUE(sync().linked());
+  // An exchange is busy from the moment it starts: none started.
   EXPECT_FALSE(sync().busy());
   Vehicle v;
   v.make = "Fiat";
   device->store().addVehicle(v);
   EXPECT_FALSE(sync().exchangePending());
-  waitUntil([] { return false; }, 200);
+  EXPECT_EQ(quiet->starts, 0);
+  EXPECT_FALSE(sync().busy());
   EXPECT_TRUE(web.requestsTo("/api/v1/motors/sync").isEmpty());
 }
 

@@ -225,6 +225,8 @@ TEST_F(SyncE2E, TwoQuickEditsLeadToOneExchangeAfterTheQuietTime) {
   a.link(kAlice, kAlicePassword, false);
   b.link(kAlice, kAlicePassword, false);
   a.sync().setDebounceDelay(1500);
+  auto quiet = std::make_shared<ManualQuietTimer::State>();
+  a.sync().setQuietTimer(std::make_unique<ManualQuietTimer>(quiet));
   int exchanges = 0;
   bool wasBusy = false;
   QObject::connect(&a.sync(), &MotorSync::changed, [&] {
@@ -236,13 +238,18 @@ TEST_F(SyncE2E, TwoQuickEditsLeadToOneExchangeAfterTheQuietTime) {
   edit.askPrice = 690000;
   ASSERT_TRUE(a.store().saveVehicle(edit));
   EXPECT_TRUE(a.sync().exchangePending());
-  waitUntil([] { return false; }, 200);
+  EXPECT_EQ(quiet->lastMs, 1500);
   edit.askPrice = 680000;
   ASSERT_TRUE(a.store().saveVehicle(edit));
+  // The second edit starts the quiet time again; nothing has run yet.
+  EXPECT_EQ(quiet->starts, 2);
   EXPECT_EQ(exchanges, 0) << "nothing runs before the quiet time has passed";
 
+  quiet->fireNow();
   ASSERT_TRUE(waitUntil([&] { return exchanges == 1 && !a.sync().busy(); }));
-  waitUntil([] { return false; }, 2000);
+  // The exchange's own save is no local change: no second one waits.
+  EXPECT_FALSE(a.sync().exchangePending());
+  EXPECT_EQ(quiet->starts, 2);
   EXPECT_EQ(exchanges, 1);
   EXPECT_FALSE(a.sync().lastError().has_value());
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/platform/secret_store.h"
+#include "app/sync/quiet_timer.h"
 #include "app/sync/motor_sync.h"
 #include "core/prefs/file_preferences.h"
 #include "core/store/motor_store.h"
@@ -68,6 +69,33 @@ inline std::optional<QString> awaitMessage(const std::function<void(MotorSync::M
   EXPECT_TRUE(r.has_value()) << "no answer in time";
   return r.value_or(QStringLiteral("(no answer)"));
 }
+
+// The sync's quiet time, ended by the test instead of the clock.
+class ManualQuietTimer : public QuietTimer {
+ public:
+  struct State {
+    int starts = 0;
+    int lastMs = 0;
+    std::function<void()> fire;
+    // Ends the quiet time now, as the clock would have.
+    void fireNow() {
+      auto f = std::move(fire);
+      fire = {};
+      if (f) f();
+    }
+  };
+  explicit ManualQuietTimer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  void start(int ms, std::function<void()> fire) override {
+    ++state_->starts;
+    state_->lastMs = ms;
+    state_->fire = std::move(fire);
+  }
+  void stop() override { state_->fire = {}; }
+  bool active() const override { return static_cast<bool>(state_->fire); }
+
+ private:
+  std::shared_ptr<State> state_;
+};
 
 // A small stand-in for a photo file: the host takes only real image types.
 inline std::string fakePng(char tag) {
