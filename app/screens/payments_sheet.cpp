@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/i18n/i18n.h"
+#include "app/papers/paper_share.h"
 #include "app/screens/list_pieces.h"
 #include "app/screens/vehicle_form_kit.h"
 #include "app/shell/motors_app.h"
@@ -121,6 +122,20 @@ class PaymentsView : public QWidget {
       when->setWordWrap(true);
       texts->addWidget(when);
       h->addLayout(texts, 1);
+      auto* share = new QToolButton(line);
+      share->setObjectName(QStringLiteral("share"));
+      share->setIcon(QIcon(tintedIcon(hudIcon(QStringLiteral("receipt")), kIconSize, pal.text, devicePixelRatioF())));
+      share->setToolTip(t("Share on WhatsApp"));
+      share->setAccessibleName(t("Share on WhatsApp"));
+      share->setAutoRaise(true);
+      {
+        const int64_t shared = p.id;
+        MotorsApp* app = &ctx_.app;
+        connect(share, &QToolButton::clicked, this, [this, app, shared] {
+          if (auto target = shareTargetForPayment(*app, shared)) sharePaper(this, *app, *target);
+        });
+      }
+      h->addWidget(share, 0, Qt::AlignVCenter);
       auto* remove = new QToolButton(line);
       remove->setObjectName(QStringLiteral("delete"));
       remove->setIcon(QIcon(tintedIcon(hudIcon(QStringLiteral("delete")), kIconSize, pal.danger, devicePixelRatioF())));

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/i18n.h"
+#include "app/papers/paper_print.h"
 #include "app/platform/dialogs.h"
 #include "app/screens/po_forms.h"
 #include "app/screens/workshop_forms.h"
@@ -196,6 +197,7 @@ QList<MenuEntry> PurchaseScreen::poMenuEntries(int64_t poId) const {
   if (poCanSend(po->status)) entries.append({QStringLiteral("send"), t("Mark sent")});
   if (poCanReceive(po->status)) entries.append({QStringLiteral("receive"), t("Receive → add to stock")});
   if (poCanCancel(po->status)) entries.append({QStringLiteral("cancel"), t("Cancel")});
+  entries.append({QStringLiteral("print"), QStringLiteral("🖨️ ") + t("Print")});
   entries.append({QStringLiteral("delete"), t("Delete")});
   return entries;
 }
@@ -223,6 +225,8 @@ void PurchaseScreen::runPOAction(int64_t poId, const QString& action) {
       return;
     // The store refuses an order received or cancelled meanwhile, so stock is added once.
     if (!s.receivePO(poId)) showMessage(this, t("This order can no longer be received."));
+  } else if (action == QLatin1String("print")) {
+    printPaper(this, s, PaperKind::PurchaseOrder, poId);
   } else if (action == QLatin1String("delete")) {
     s.deletePO(poId);
   }

@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/i18n.h"
+#include "app/papers/paper_print.h"
+#include "app/papers/paper_share.h"
 #include "app/screens/job_forms.h"
 #include "app/screens/workshop_forms.h"
 #include "app/shell/motors_app.h"
@@ -199,6 +201,8 @@ QList<MenuEntry> ServiceScreen::jobMenuEntries(int64_t jobId) const {
   };
   if (!jobStatusLink(app_, jobId).isEmpty())
     entries.append({QStringLiteral("share"), QStringLiteral("💬 ") + t("Send status to customer")});
+  entries.append({QStringLiteral("shareBill"), QStringLiteral("🧾 ") + t("Share bill on WhatsApp")});
+  entries.append({QStringLiteral("printBill"), QStringLiteral("🖨️ ") + t("Print bill")});
   entries.append(MenuEntry{});
   for (const char* status : kJobStatuses)
     entries.append({QStringLiteral("st:") + QLatin1String(status),
@@ -225,6 +229,10 @@ void ServiceScreen::runJobAction(int64_t jobId, const QString& action) {
     sheet_ = openJobPaymentForm(this, s, jobId);
   } else if (action == QLatin1String("share")) {
     sendJobStatus(app_, jobId);
+  } else if (action == QLatin1String("shareBill")) {
+    if (auto target = shareTargetForJob(app_, jobId)) sharePaper(this, app_, *target);
+  } else if (action == QLatin1String("printBill")) {
+    printPaper(this, s, PaperKind::JobBill, jobId);
   } else if (action.startsWith(QLatin1String("st:"))) {
     // "delivered" hands the job over; any other status is only stored.
     s.setJobStatus(jobId, action.mid(3).toStdString());

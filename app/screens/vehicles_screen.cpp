@@ -25,6 +25,8 @@
 #include <memory>
 
 #include "app/i18n/i18n.h"
+#include "app/papers/paper_print.h"
+#include "app/papers/paper_share.h"
 #include "app/platform/dialogs.h"
 #include "app/screens/custody_screen.h"
 #include "app/screens/harvest_form.h"
@@ -250,7 +252,11 @@ QList<VehicleMenuEntry> VehiclesScreen::menuEntries(const MotorStore& store, con
   if (!closed) add("sell", t("Record sale"));
   add("papers", QStringLiteral("📄 ") + t("Papers checklist"));
   if (inStock) add("showroom", QStringLiteral("🌐 ") + t("Online showroom") + (v.publicOn ? QStringLiteral(" ✓") : QString()));
-  if (store.saleForVehicle(v.id)) add("payments", QStringLiteral("💳 ") + t("Payments"));
+  if (store.saleForVehicle(v.id)) {
+    add("payments", QStringLiteral("💳 ") + t("Payments"));
+    add("shareReceipt", QStringLiteral("🧾 ") + t("Share receipt on WhatsApp"));
+    add("printReceipt", QStringLiteral("🖨️ ") + t("Print receipt"));
+  }
   if (v.isConsignment()) add("note", QStringLiteral("🧾 ") + t("Custody note"));
   if (v.isConsignment() && inStock) add("return", QStringLiteral("↩️ ") + t("Return to owner"));
   if (!v.isConsignment() && inStock) add("dismantle", QStringLiteral("🔧 ") + t("Dismantle for parts"));
@@ -322,6 +328,14 @@ void VehiclesScreen::runAction(int64_t vehicleId, const QString& action) {
     showShowroom(ctx_, this, vehicleId);
   } else if (action == QLatin1String("payments")) {
     showPayments(ctx_, this, vehicleId);
+  } else if (action == QLatin1String("shareReceipt") || action == QLatin1String("printReceipt")) {
+    const Sale* sale = s.saleForVehicle(vehicleId);
+    if (!sale) return;
+    if (action == QLatin1String("printReceipt")) {
+      printPaper(this, s, PaperKind::SaleReceipt, sale->id);
+    } else if (auto target = shareTargetForSale(ctx_.app, sale->id)) {
+      sharePaper(this, ctx_.app, *target);
+    }
   } else if (action == QLatin1String("note")) {
     showCustodyNote(ctx_, this, vehicleId);
   } else if (action == QLatin1String("return")) {

@@ -16,6 +16,7 @@
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
+#include "motors_version.h"
 
 namespace motors {
 
@@ -445,6 +446,10 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   text->setWordWrap(true);
   text->setMinimumWidth(360);
   col->addWidget(text);
+  auto* version = new QLabel(t("Version %1").arg(QStringLiteral(MOTORS_VERSION_TEXT)), this);
+  version->setObjectName(QStringLiteral("shell.about.version"));
+  version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  col->addWidget(version);
   auto* ok = new QPushButton(t("OK"), this);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   auto* row = new QHBoxLayout;

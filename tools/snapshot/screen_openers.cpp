@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <array>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "app/screens/vendors_screen.h"
 #include "app/screens/vehicles_screen.h"
 #include "app/screens/care_screen.h"
+#include "app/platform/url_launcher.h"
 #include "app/shell/home_shell.h"
+#include "app/widgets/message_bar.h"
 #include "app/shell/tabs.h"
 
 namespace motors::snapshot {
@@ -184,6 +187,16 @@ const std::vector<ScreenOpener>& table() {
       {"job-menu", "the menu of the first job card", onTab<ServiceScreen>("Service", [](ServiceScreen& s) {
          return onFirstCard(s, "jobId", [&s](qlonglong id, QWidget* card) {
            return s.openJobMenu(id, card->mapToGlobal(card->rect().center())) != nullptr;
+         });
+       })},
+      {"share", "the first job card's bill shared on WhatsApp (saved under a temporary home; nothing is opened)",
+       onTab<ServiceScreen>("Service", [](ServiceScreen& s) {
+         static QTemporaryDir home;
+         qputenv("HOME", home.path().toUtf8());
+         urlOpener() = [](const QUrl&) { return true; };
+         return onFirstCard(s, "jobId", [&s](qlonglong id, QWidget*) {
+           s.runJobAction(id, QStringLiteral("shareBill"));
+           return MessageBar::current(&s) != nullptr;
          });
        })},
       {"job-line", "the add-line form of the first job card", onTab<ServiceScreen>("Service", jobAction("part"))},
