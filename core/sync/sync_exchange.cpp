@@ -219,7 +219,8 @@ std::optional<SyncAnswer> readSyncAnswer(JsonValue answer, std::string* error) {
         list = std::move(items.asArray());
       }
       // A kind named twice: the last list counts, in the first one's place.
-      auto same = std::find_if(out.records.begin(), out.records.end(), [&](const auto& r) { return r.first == kind; });
+      const std::string& name = kind;  // clang 14 cannot capture a structured binding
+      auto same = std::find_if(out.records.begin(), out.records.end(), [&](const auto& r) { return r.first == name; });
       if (same != out.records.end()) same->second = std::move(list);
       else out.records.emplace_back(kind, std::move(list));
     }
