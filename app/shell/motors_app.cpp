@@ -12,9 +12,23 @@
 #include "app/sync/motor_sync.h"
 #include "app/theme/hud_theme.h"
 #include "core/prefs/file_preferences.h"
+#include "core/prefs/store_lock.h"
 #include "core/store/motor_store.h"
 
 namespace motors {
+
+namespace {
+
+// The run holds its store folder's lock, so a changing motorsctl command
+// waits and then declines instead of having its change overwritten. Without
+// the lock (another window of the app holds it) the run goes on as before.
+std::shared_ptr<StoreLock> takeStoreLock(const std::shared_ptr<Preferences>& prefs, std::chrono::milliseconds wait) {
+  auto* files = dynamic_cast<FilePreferences*>(prefs.get());
+  if (!files) return nullptr;  // preferences in memory are this process's own
+  return StoreLock::acquire(files->dir(), "app", wait);
+}
+
+}  // namespace
 
 MotorsApp::MotorsApp(std::shared_ptr<Preferences> prefs, QObject* parent)
     : QObject(parent), prefs_(std::move(prefs)), store_(std::make_unique<MotorStore>()) {
@@ -54,10 +68,14 @@ void MotorsApp::start() {
   // few threads), so the first change after start costs what any change
   // costs instead of encoding every record on the UI thread.
   std::thread([self, prefs] {
+    // Taken before the read: a motorsctl change under way finishes first.
+    std::shared_ptr<StoreLock> lock = takeStoreLock(prefs, std::chrono::seconds(10));
     auto doc = MotorStore::readDocument(prefs, true);
     QMetaObject::invokeMethod(
-        qApp, [self, doc] {
-          if (self) self->adopt(doc);
+        qApp, [self, doc, lock] {
+          if (!self) return;
+          self->lock_ = lock;
+          self->adopt(doc);
         },
         Qt::QueuedConnection);
   }).detach();
@@ -65,6 +83,7 @@ void MotorsApp::start() {
 
 void MotorsApp::startNow() {
   if (store_->loaded()) return;
+  lock_ = takeStoreLock(prefs_, std::chrono::milliseconds(0));
   adopt(MotorStore::readDocument(prefs_, false));
 }
 

@@ -14,6 +14,7 @@ namespace motors {
 class MotorStore;
 class MotorSync;
 class PhotoCache;
+class StoreLock;
 class Preferences;
 class StoreModel;
 
@@ -59,6 +60,8 @@ class APP_EXPORT MotorsApp : public QObject {
   void adopt(std::shared_ptr<struct LoadedDocument> doc);
 
   std::shared_ptr<Preferences> prefs_;
+  // Declared before the store: let go only after its last write.
+  std::shared_ptr<StoreLock> lock_;
   std::unique_ptr<MotorStore> store_;
   std::unique_ptr<StoreModel> model_;
   std::unique_ptr<PhotoCache> photos_;
