@@ -1,6 +1,7 @@
 // The web host as the app meets it: a real process on 127.0.0.1, driven with plain HTTP.
 #include "public_host_fixture.h"
 
+#include "host_store.h"
 #include "throttle.h"
 
 namespace webhost_e2e {
@@ -108,14 +109,39 @@ TEST_F(WebhostTest, SecondStepWithAuthenticatorCode) {
   EXPECT_EQ(locked.body["error"], "The sign-in has expired. Please sign in again.");
 }
 
-TEST_F(WebhostTest, ExpiredSessionIsRefused) {
-  addUser("alice", "alice pass", "Sharma Motors");
-  // Long enough that a busy machine still makes the first call in time.
-  startServer({"--session-ttl", "3"});
-  Device d = signedIn("alice", "alice pass");
-  EXPECT_EQ(d.post("/api/v1/motors/sync", Json::object()).status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(4100));
-  EXPECT_EQ(d.post("/api/v1/motors/sync", Json::object()).status, 401);
+TEST(HostSessions, ASessionAndASignInStepEndWhenTheirTimeIsUp) {
+  // The host's clock is the test's: time moves by assignment, not by waiting.
+  std::int64_t now = 1'700'000'000;
+  webhost::HostConfig config;
+  config.sessionTtlSeconds = 3;
+  config.clock = [&now] { return now; };
+  std::string dir = (fs::temp_directory_path() / "webhost-clock-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  {
+    webhost::HostStore store(config);
+    store.open(dir + "/host.db", std::string(32, 'k'));
+    ASSERT_EQ(store.addUser("alice", "alice pass", "Sharma Motors", std::nullopt), "");
+    ASSERT_EQ(store.addUser("bob", "bob pass", "Bose Cars", std::string(kTotpBase32)), "");
+    const auto alice = store.account("alice");
+    const auto bob = store.account("bob");
+    ASSERT_TRUE(alice && bob);
+
+    const std::string token = store.startSession(alice->userId);
+    const std::string step = store.startMfa(bob->userId);
+    EXPECT_TRUE(store.session(token));
+    EXPECT_TRUE(store.mfaAccountName(step));
+    now += 2;
+    EXPECT_TRUE(store.session(token)) << "still inside its time";
+    now += 1;
+    EXPECT_FALSE(store.session(token)) << "refused from the second it runs out";
+    // A session started now lasts its own time.
+    const std::string later = store.startSession(alice->userId);
+    EXPECT_TRUE(store.session(later));
+    now += 3600;
+    EXPECT_FALSE(store.session(later));
+    EXPECT_FALSE(store.mfaAccountName(step)) << "a sign-in step runs out too";
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(WebhostTest, CommandLineRefusesUnsafeOrBrokenAccounts) {

@@ -147,11 +147,13 @@ std::optional<Account> HostStore::account(const std::string& name) {
   return Account{q.i64(0), q.text(1), q.i64(2) != 0};
 }
 
+std::int64_t HostStore::clockNow() const { return config_.clock ? config_.clock() : unixNow(); }
+
 std::string HostStore::startSession(std::int64_t userId) {
   std::string token = randomHex(32);
   if (token.empty()) return {};
   std::lock_guard lock(mu_);
-  std::int64_t now = unixNow();
+  std::int64_t now = clockNow();
   Stmt(db_, "DELETE FROM sessions WHERE expires_at <= ?").bind(1, now).run();
   Stmt(db_, "INSERT INTO sessions(token_hash, user_id, expires_at) VALUES(?, ?, ?)")
       .bind(1, sha256Hex(token))
@@ -165,7 +167,7 @@ std::string HostStore::startMfa(std::int64_t userId) {
   std::string token = randomHex(32);
   if (token.empty()) return {};
   std::lock_guard lock(mu_);
-  std::int64_t now = unixNow();
+  std::int64_t now = clockNow();
   Stmt(db_, "DELETE FROM mfa_pending WHERE expires_at <= ?").bind(1, now).run();
   Stmt(db_, "INSERT INTO mfa_pending(token_hash, user_id, expires_at) VALUES(?, ?, ?)")
       .bind(1, sha256Hex(token))
@@ -179,7 +181,7 @@ MfaOutcome HostStore::finishMfa(const std::string& mfaToken, const std::string& 
                                 std::int64_t* userId) {
   std::lock_guard lock(mu_);
   std::string hash = sha256Hex(mfaToken);
-  std::int64_t now = unixNow();
+  std::int64_t now = clockNow();
   std::int64_t user = 0, expiresAt = 0, failures = 0, lastStep = 0;
   std::optional<std::string> secret;
   {
@@ -222,7 +224,7 @@ std::optional<Session> HostStore::session(const std::string& token) {
   Stmt q(db_,
          "SELECT s.id, s.user_id, u.shop_id FROM sessions s JOIN users u ON u.id = s.user_id "
          "WHERE s.token_hash = ? AND s.expires_at > ?");
-  if (!q.bind(1, sha256Hex(token)).bind(2, unixNow()).step()) return std::nullopt;
+  if (!q.bind(1, sha256Hex(token)).bind(2, clockNow()).step()) return std::nullopt;
   return Session{q.i64(0), q.i64(1), q.i64(2)};
 }
 

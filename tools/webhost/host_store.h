@@ -7,6 +7,7 @@
 #include "sqlite_db.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@ namespace webhost {
 struct HostConfig {
   std::string publicBase;  // "http://127.0.0.1:PORT", filled once the port is bound
   std::int64_t sessionTtlSeconds = 30LL * 24 * 3600;
+  // Seconds since 1970 for sessions and sign-in steps; empty: the system's clock.
+  // Tests put in their own so nothing waits for a session to run out.
+  std::function<std::int64_t()> clock;
   std::size_t maxPhotoBytes = 10u * 1024 * 1024;
 };
 
@@ -166,6 +170,8 @@ class HostStore {
   bool deleteItem(Shop& shop, const std::string& kind, const std::string& uid, std::int64_t origin);
   std::string newLinkToken(std::int64_t shopId, const std::string& kind, const std::string& uid);
   std::optional<PublicItem> publicItem(const std::string& token, const char* kind);
+
+  std::int64_t clockNow() const;
 
   const HostConfig& config_;
   std::string secretKey_;

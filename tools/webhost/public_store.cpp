@@ -197,7 +197,7 @@ std::optional<std::string> HostStore::mfaAccountName(const std::string& mfaToken
   Stmt q(db_,
          "SELECT u.name FROM mfa_pending p JOIN users u ON u.id = p.user_id "
          "WHERE p.token_hash = ? AND p.expires_at > ?");
-  if (!q.bind(1, sha256Hex(mfaToken)).bind(2, unixNow()).step()) return std::nullopt;
+  if (!q.bind(1, sha256Hex(mfaToken)).bind(2, clockNow()).step()) return std::nullopt;
   return q.text(0);
 }
 
