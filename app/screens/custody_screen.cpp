@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/i18n/i18n.h"
+#include "app/papers/shop_papers.h"
 #include "app/screens/list_pieces.h"
 #include "app/screens/vehicle_form_kit.h"
 #include "app/shell/motors_app.h"
@@ -208,17 +209,23 @@ QDialog* showCustodyNote(ScreenContext& ctx, QWidget* screen, int64_t vehicleId)
     dialog->accept();
     if (messageHost) showMessage(messageHost, t("Copied — paste it in WhatsApp or a document to print."));
   });
-  QObject::connect(print, &QPushButton::clicked, dialog, [dialog, note] {
+  const MotorStore* printStore = &ctx.app.store();
+  QObject::connect(print, &QPushButton::clicked, dialog, [dialog, printStore, vehicleId] {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(t("Custody note"));
+    printer->setPageLayout(paperPageLayout(PaperWidth::A4));
     auto* ask = new QPrintDialog(printer.get(), dialog);
     ask->setObjectName(QStringLiteral("custodyNote.printDialog"));
     ask->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(ask, &QDialog::accepted, dialog, [printer, note] {
-      // The note prints as it reads on screen: plain lines in the body font.
+    QObject::connect(ask, &QDialog::accepted, dialog, [printer, printStore, vehicleId, dialog] {
+      // The shop's own paper: the note under the shop's name, logo, address and GSTIN.
       QTextDocument doc;
-      doc.setPlainText(note);
-      doc.setDefaultFont(hudFont(hud::kBodySize));
+      QString error;
+      if (!buildPaperDocument(*printStore, PaperKind::CustodyNote, vehicleId, PaperWidth::A4, doc, &error)) {
+        showMessage(dialog, error);
+        return;
+      }
+      layOutForDevice(doc, *printer);
       doc.print(printer.get());
     });
     ask->open();

@@ -338,16 +338,17 @@ TEST_F(VehicleScreensTest, MenuEntriesByStatusAndMode) {
     bool publicOn;
     QStringList actions;
   };
-  const QStringList all{"edit", "sell", "papers", "showroom", "payments", "note", "return", "dismantle", "harvest",
-                        "number", "delete"};
+  const QStringList all{"edit", "sell", "papers", "showroom", "payments", "shareReceipt", "printReceipt", "note",
+                        "return", "dismantle", "harvest", "number", "delete"};
   const Case cases[] = {
       {"purchase", "available", "HR26 A 1", false, false,
        {"edit", "sell", "papers", "showroom", "dismantle", "number", "delete"}},
       {"purchase", "reserved", "", false, true, {"edit", "sell", "papers", "showroom", "dismantle", "delete"}},
       {"consignment", "available", "HR26 A 1", false, false,
        {"edit", "sell", "papers", "showroom", "note", "return", "number", "delete"}},
-      {"consignment", "sold", "HR26 A 1", true, true, {"edit", "papers", "payments", "note", "number", "delete"}},
-      {"purchase", "sold", "", true, false, {"edit", "papers", "payments", "delete"}},
+      {"consignment", "sold", "HR26 A 1", true, true,
+       {"edit", "papers", "payments", "shareReceipt", "printReceipt", "note", "number", "delete"}},
+      {"purchase", "sold", "", true, false, {"edit", "papers", "payments", "shareReceipt", "printReceipt", "delete"}},
       {"purchase", "dismantled", "", false, false, {"edit", "papers", "harvest", "delete"}},
       {"consignment", "returned", "", false, false, {"edit", "papers", "note", "delete"}},
       // A status from elsewhere counts as not in stock, yet can still be sold.

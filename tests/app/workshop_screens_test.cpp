@@ -348,7 +348,7 @@ TEST_F(WorkshopScreensTest, AutoPOReceivedOnceAddsStockOnce) {
   EXPECT_EQ(text(card(0), "auto"), u("AUTO"));
   EXPECT_EQ(text(card(0), "line.0"), u("Brake pads  ×7"));
   // Nothing is low any more once ordered and received.
-  EXPECT_EQ(menuKeys(card(0)), (QStringList{"line", "send", "receive", "cancel", "delete"}));
+  EXPECT_EQ(menuKeys(card(0)), (QStringList{"line", "send", "receive", "cancel", "print", "delete"}));
 
   answer = false;  // "Cancel" in the confirmation: nothing happens
   ASSERT_TRUE(chooseFromMenu(card(0), "receive"));
@@ -361,7 +361,7 @@ TEST_F(WorkshopScreensTest, AutoPOReceivedOnceAddsStockOnce) {
   EXPECT_EQ(store().purchaseOrders()[0].status, "received");
   EXPECT_EQ(text(card(0), "badge"), u("Received"));
   EXPECT_EQ(card(0)->findChild<QToolButton*>(QStringLiteral("line.0.remove")), nullptr);
-  EXPECT_EQ(menuKeys(card(0)), QStringList{"delete"});
+  EXPECT_EQ(menuKeys(card(0)), (QStringList{"print", "delete"}));
   // A second receipt is refused by the store too.
   EXPECT_FALSE(store().receivePO(store().purchaseOrders()[0].id));
   EXPECT_EQ(stockOf(pads.id), 8);
@@ -408,7 +408,7 @@ TEST_F(WorkshopScreensTest, NewPOAndItsLines) {
   EXPECT_TRUE(store().poLines().empty());
   EXPECT_EQ(stockOf(bulb.id), 10);
   ASSERT_TRUE(chooseFromMenu(card(0), "cancel"));
-  EXPECT_EQ(menuKeys(card(0)), (QStringList{"cancel", "delete"}));
+  EXPECT_EQ(menuKeys(card(0)), (QStringList{"cancel", "print", "delete"}));
 }
 
 TEST_F(WorkshopScreensTest, ExpenseAddedAndRemovedMovesTheMonth) {
@@ -634,8 +634,8 @@ TEST_F(WorkshopScreensTest, StatusMessageToTheCustomer) {
   // Without a website link there is no public job page to send.
   EXPECT_FALSE(menuKeys(card(0)).contains(QStringLiteral("share")));
   EXPECT_TRUE(jobStatusLink(*app, store().jobs()[0].id).isEmpty());
-  EXPECT_EQ(menuKeys(card(0)).mid(3, 7), (QStringList{"-", "st:open", "st:in_progress", "st:ready", "st:delivered",
-                                                      "st:cancelled", "-"}));
+  EXPECT_EQ(menuKeys(card(0)).mid(3, 9), (QStringList{"shareBill", "printBill", "-", "st:open", "st:in_progress",
+                                                      "st:ready", "st:delivered", "st:cancelled", "-"}));
   // The same menu opens from a right click anywhere on the card and from Shift+F10.
   auto openedMenu = [] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
