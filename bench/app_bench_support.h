@@ -7,6 +7,8 @@
 // main() (offscreen platform, English, dark theme).
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QString>
@@ -154,5 +156,43 @@ class ShopWindow {
   HomeShell* shell_ = nullptr;
   bool ready_ = false;
 };
+
+// One key typed into a tab's search field, to the list drawn again: a
+// character, then Backspace, in turn. S is the tab's screen class, which offers
+// searchField().
+template <class S>
+void searchKeyBenchmark(benchmark::State& state, const char* tab, QChar typed) {
+  ShopWindow shop;
+  if (!shop.ready() || !shop.switchTo(QString::fromLatin1(tab))) {
+    state.SkipWithError("the tab was never drawn");
+    return;
+  }
+  auto* screen = qobject_cast<S*>(shop.screen(QString::fromLatin1(tab)));
+  QLineEdit* search = screen ? screen->searchField() : nullptr;
+  if (!search) {
+    state.SkipWithError("the tab has no search field");
+    return;
+  }
+  search->setFocus();
+  settle();
+  PaintCounter paints(screen);
+  bool add = true;
+  for (auto _ : state) {
+    settle();
+    const int before = paints.count();
+    QKeyEvent press(QEvent::KeyPress, add ? 0 : Qt::Key_Backspace, Qt::NoModifier,
+                    add ? QString(typed) : QString());
+    const auto start = std::chrono::steady_clock::now();
+    QCoreApplication::sendEvent(search, &press);
+    const bool drawn = waitForPaint(paints, before);
+    const auto end = std::chrono::steady_clock::now();
+    add = !add;
+    if (!drawn) {
+      state.SkipWithError("the list was not drawn again");
+      break;
+    }
+    state.SetIterationTime(seconds(end - start));
+  }
+}
 
 }  // namespace motors::bench

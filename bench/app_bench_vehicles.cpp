@@ -81,37 +81,7 @@ MOTORS_APP_BENCHMARK(BM_VehiclesChange)->Name("vehicles/change_to_repaint");
 
 // A character, then Backspace, in turn.
 void BM_VehiclesSearchKey(benchmark::State& state) {
-  ShopWindow shop;
-  if (!shop.ready() || !shop.switchTo(QStringLiteral("vehicles"))) {
-    state.SkipWithError("the tab was never drawn");
-    return;
-  }
-  auto* screen = qobject_cast<VehiclesScreen*>(shop.screen(QStringLiteral("vehicles")));
-  QLineEdit* search = screen ? screen->searchField() : nullptr;
-  if (!search) {
-    state.SkipWithError("the tab has no search field");
-    return;
-  }
-  search->setFocus();
-  settle();
-  PaintCounter paints(screen);
-  bool add = true;
-  for (auto _ : state) {
-    settle();
-    const int before = paints.count();
-    QKeyEvent press(QEvent::KeyPress, add ? 0 : Qt::Key_Backspace, Qt::NoModifier,
-                    add ? QStringLiteral("a") : QString());
-    const auto start = std::chrono::steady_clock::now();
-    QCoreApplication::sendEvent(search, &press);
-    const bool drawn = waitForPaint(paints, before);
-    const auto end = std::chrono::steady_clock::now();
-    add = !add;
-    if (!drawn) {
-      state.SkipWithError("the list was not drawn again");
-      break;
-    }
-    state.SetIterationTime(seconds(end - start));
-  }
+  motors::bench::searchKeyBenchmark<VehiclesScreen>(state, "vehicles", QLatin1Char('a'));
 }
 MOTORS_APP_BENCHMARK(BM_VehiclesSearchKey)->Name("vehicles/search_key");
 

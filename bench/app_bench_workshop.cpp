@@ -150,44 +150,13 @@ MOTORS_APP_BENCHMARK(BM_PurchaseChange)->Name("workshop/change_to_repaint/purcha
 MOTORS_APP_BENCHMARK(BM_VendorsChange)->Name("workshop/change_to_repaint/vendors");
 MOTORS_APP_BENCHMARK(BM_BooksChange)->Name("workshop/change_to_repaint/books");
 
-// One key typed into the search field: a character, then Backspace, in turn.
-template <class S>
-void typedCharacter(benchmark::State& state, const char* tab, QChar typed) {
-  ShopWindow shop;
-  if (!shop.ready() || !shop.switchTo(QString::fromLatin1(tab))) {
-    state.SkipWithError("the tab was never drawn");
-    return;
-  }
-  auto* screen = qobject_cast<S*>(shop.screen(QString::fromLatin1(tab)));
-  QLineEdit* search = screen ? screen->searchField() : nullptr;
-  if (!search) {
-    state.SkipWithError("the tab has no search field");
-    return;
-  }
-  search->setFocus();
-  settle();
-  PaintCounter paints(screen);
-  bool add = true;
-  for (auto _ : state) {
-    settle();
-    const int before = paints.count();
-    QKeyEvent press(QEvent::KeyPress, add ? 0 : Qt::Key_Backspace, Qt::NoModifier,
-                    add ? QString(typed) : QString());
-    const auto start = std::chrono::steady_clock::now();
-    QCoreApplication::sendEvent(search, &press);
-    const bool drawn = waitForPaint(paints, before);
-    const auto end = std::chrono::steady_clock::now();
-    add = !add;
-    if (!drawn) {
-      state.SkipWithError("the list was not drawn again");
-      break;
-    }
-    state.SetIterationTime(seconds(end - start));
-  }
+// One key typed into the search field.
+void BM_ServiceSearchKey(benchmark::State& s) {
+  motors::bench::searchKeyBenchmark<motors::ServiceScreen>(s, "service", QLatin1Char('a'));
 }
-
-void BM_ServiceSearchKey(benchmark::State& s) { typedCharacter<motors::ServiceScreen>(s, "service", QLatin1Char('a')); }
-void BM_PartsSearchKey(benchmark::State& s) { typedCharacter<motors::PartsScreen>(s, "parts", QLatin1Char('a')); }
+void BM_PartsSearchKey(benchmark::State& s) {
+  motors::bench::searchKeyBenchmark<motors::PartsScreen>(s, "parts", QLatin1Char('a'));
+}
 MOTORS_APP_BENCHMARK(BM_ServiceSearchKey)->Name("workshop/search_key/service");
 MOTORS_APP_BENCHMARK(BM_PartsSearchKey)->Name("workshop/search_key/parts");
 
