@@ -217,6 +217,28 @@ TEST_F(SyncE2E, DeletionsTravelWithWhatHangsOnTheDeletedRecord) {
   EXPECT_TRUE(b.store().payments().empty());
 }
 
+TEST_F(SyncE2E, ADeletionOfARecordWhoseUidHasAColonReachesTheOtherDevice) {
+  Device a(host.base()), b(host.base());
+  // A vendor made elsewhere, its uid carrying a prefix.
+  const RestoreResult restored = a.store().restoreBackup(
+      R"({"app":"motors","format":1,"data":{"vendors":[{"id":1,"uid":"shop7:vd1","name":"Depot"}]}})");
+  ASSERT_TRUE(restored.ok()) << restored.message;
+  a.link(kAlice, kAlicePassword, false);
+  b.link(kAlice, kAlicePassword, false);
+  ASSERT_EQ(Device::uids(b.store().vendors()), (std::set<std::string>{"shop7:vd1"}));
+
+  ASSERT_TRUE(a.store().deleteVendor(1));
+  ASSERT_TRUE(a.exchange().ok);
+  ASSERT_TRUE(b.exchange().ok);
+  EXPECT_TRUE(b.store().vendors().empty());
+  // The website let go of it too: it does not come back to either device.
+  ASSERT_TRUE(a.exchange().ok);
+  EXPECT_TRUE(a.store().vendors().empty());
+  Device c(host.base());
+  c.link(kAlice, kAlicePassword, false);
+  EXPECT_TRUE(c.store().vendors().empty());
+}
+
 // ---- when exchanges run ----
 
 TEST_F(SyncE2E, TwoQuickEditsLeadToOneExchangeAfterTheQuietTime) {

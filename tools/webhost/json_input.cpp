@@ -108,9 +108,10 @@ bool truthy(const Json* value) {
 
 bool validUid(std::string_view uid) {
   if (uid.empty() || uid.size() > 64) return false;
+  // ':' as well: records made elsewhere may carry a prefix ("shop7:vd1").
   for (char c : uid) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_' || c == '-';
+              c == '_' || c == '-' || c == ':';
     if (!ok) return false;
   }
   return true;
