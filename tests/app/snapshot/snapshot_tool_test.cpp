@@ -253,19 +253,20 @@ TEST_F(ScreenOpenerTest, AppBarMenusDropInsideTheWindowWithoutBlocking) {
   }
 }
 
-TEST_F(ScreenOpenerTest, OverflowEntriesOpenTheirDialogOrSayTheyAreNotInThisBuild) {
+TEST_F(ScreenOpenerTest, OverflowEntriesOpenTheirDialogOrPage) {
   showAt(1280);
   ASSERT_EQ(open("about"), QString());
   QList<QWidget*> over = windowsOver(*shell);
   ASSERT_EQ(over.size(), 1);
   EXPECT_EQ(over.front()->objectName(), "shell.about");
 
-  // Entries of screens still to come name the missing entry instead of doing nothing.
-  for (const ScreenOpener& o : screenOpeners()) {
-    const QString name = QString::fromLatin1(o.name);
-    const bool actionOnly = name == "side-menu" || name == "overflow" || name == "language-menu";
-    if (actionOnly || shell->overflowActionIds().contains(name)) continue;
-    EXPECT_EQ(o.open(*shell), QStringLiteral("the overflow menu of this build has no \"%1\" entry").arg(name));
+  // Every page of the overflow menu that the tool names is in the menu and opens as a page.
+  for (const char* name : {"link", "guide", "care", "enquiries", "calendar", "custody", "backups"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(shell->overflowActionIds().contains(QString::fromLatin1(name)));
+    EXPECT_EQ(open(name), QString());
+    EXPECT_EQ(shell->pageDepth(), 1);
+    while (shell->pageDepth() > 0) shell->popPage();
   }
 }
 
