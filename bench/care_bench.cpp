@@ -27,7 +27,7 @@ void BM_DueItems(benchmark::State& state, ShopSize size) {
     auto due = dueItems(s.cares().items(), s.reminders().items(), kShopNow, state.range(0));
     items = due.size();
     reminded = 0;
-    for (const auto& d : due) reminded += d.lastReminder.has_value();
+    for (const auto& d : due) reminded += d.lastReminder != nullptr;
     benchmark::DoNotOptimize(due.data());
   }
   state.counters["items"] = static_cast<double>(items);

@@ -43,8 +43,22 @@ const HudPalette& colours() { return currentHudTheme().colors; }
 
 QString opt(const std::optional<std::string>& s) { return s ? qs(*s) : QString(); }
 
-QString dueKey(const DueItem& item) {
-  return QStringLiteral("%1|%2|%3").arg(item.care.id).arg(qs(item.what)).arg(qs(item.due.dateString()));
+}  // namespace
+
+// One due date as the list keeps it: cards are built as the list scrolls,
+// also after store changes, so the customer vehicle is held by id.
+struct CareDueList::DueRow {
+  int64_t careId = 0;
+  std::string what;
+  LocalDateTime due;
+  int64_t days = 0;
+  std::optional<Reminder> lastReminder;
+};
+
+namespace {
+
+QString dueKey(const CareDueList::DueRow& item) {
+  return QStringLiteral("%1|%2|%3").arg(item.careId).arg(qs(item.what)).arg(qs(item.due.dateString()));
 }
 
 QColor dueColour(int64_t days) {
@@ -73,8 +87,10 @@ CareDueList::CareDueList(ScreenContext& ctx, QWidget* parent)
 
 void CareDueList::fill(QVBoxLayout* column) {
   const MotorStore& s = store();
-  auto items = std::make_shared<std::vector<DueItem>>(
-      dueItems(s.cares().items(), s.reminders().items(), LocalDateTime::now()));
+  auto items = std::make_shared<std::vector<DueRow>>();
+  for (const DueItem& d : dueItems(s.cares().items(), s.reminders().items(), LocalDateTime::now()))
+    items->push_back({d.care->id, std::string(d.what), d.due, d.days,
+                      d.lastReminder ? std::optional<Reminder>(*d.lastReminder) : std::nullopt});
   auto* intro = textLabel(
       t("WhatsApp opens your own WhatsApp with the message ready. SMS waits in the Outbox until you approve it."),
       hud::kSmallSize, QFont::Normal, true);
@@ -92,13 +108,14 @@ void CareDueList::fill(QVBoxLayout* column) {
   addItems(
       column, static_cast<int>(items->size()), kListGap,
       [this, items](int i) -> QWidget* {
-        const DueItem& item = (*items)[static_cast<size_t>(i)];
-        if (!store().cares().byId(item.care.id)) return nullptr;  // deleted since
-        return dueCard(item, i);
+        const DueRow& item = (*items)[static_cast<size_t>(i)];
+        const CareVehicle* c = store().cares().byId(item.careId);
+        if (!c) return nullptr;  // deleted since
+        return dueCard(item, *c, i);
       },
       [this, items, shopKey](int i) -> CardKey {
-        const DueItem& item = (*items)[static_cast<size_t>(i)];
-        return {static_cast<uint64_t>(item.care.id), revisionOf(store().cares(), item.care.id),
+        const DueRow& item = (*items)[static_cast<size_t>(i)];
+        return {static_cast<uint64_t>(item.careId), revisionOf(store().cares(), item.careId),
                 qHash(qs(item.what)), static_cast<uint64_t>(item.due.dayNumber()),
                 static_cast<uint64_t>(item.days),
                 item.lastReminder ? static_cast<uint64_t>(item.lastReminder->id) : 0,
@@ -106,9 +123,8 @@ void CareDueList::fill(QVBoxLayout* column) {
       });
 }
 
-QWidget* CareDueList::dueCard(const DueItem& item, int index) {
+QWidget* CareDueList::dueCard(const DueRow& item, const CareVehicle& c, int index) {
   const MotorStore& s = store();
-  const CareVehicle& c = item.care;
   auto* card = new ListCard;
   card->setObjectName(pieceName(QStringLiteral("card.%1").arg(index)));
   card->setProperty("careId", QVariant::fromValue<qlonglong>(c.id));
@@ -172,7 +188,7 @@ QWidget* CareDueList::dueCard(const DueItem& item, int index) {
 
     auto* sms = cardButton(t("SMS (Outbox)"), QStringLiteral("sms"), "outlined", card);
     sms->setEnabled(!smsInFlight_.contains(dueKey(item)));
-    const DueItem smsItem = item;
+    const DueRow smsItem = item;
     connect(sms, &QPushButton::clicked, this, [this, smsItem] { sendSms(smsItem); });
     actions->addWidget(sms);
 
@@ -208,7 +224,9 @@ QWidget* CareDueList::dueCard(const DueItem& item, int index) {
   return card;
 }
 
-void CareDueList::sendSms(const DueItem& item) {
+void CareDueList::sendSms(const DueRow& item) {
+  const CareVehicle* care = store().cares().byId(item.careId);
+  if (!care) return;  // deleted since the card was built
   MotorSync& sync = ctx_.app.sync();
   if (!sync.linked()) {
     MessageBar::show(this, t("Link the app with your website first (menu → Website link)."));
@@ -219,7 +237,7 @@ void CareDueList::sendSms(const DueItem& item) {
   smsInFlight_.insert(key);
   requestRebuild();
   QPointer<CareDueList> self(this);
-  sync.careSms(item.care, qs(item.what), item.due, [self, key](const std::optional<QString>& message) {
+  sync.careSms(*care, qs(item.what), item.due, [self, key](const std::optional<QString>& message) {
     if (!self) return;  // the page was closed meanwhile: nobody to tell
     self->smsInFlight_.remove(key);
     self->requestRebuild();

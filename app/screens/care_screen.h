@@ -14,7 +14,7 @@ namespace motors {
 
 class FilterChips;
 class FloatingButton;
-struct DueItem;
+struct CareVehicle;
 
 // "Falling due": one card per due date of the customer vehicles, with the
 // reminder message ready and the actions that send it.
@@ -22,13 +22,14 @@ class APP_EXPORT CareDueList : public ListScreen {
   Q_OBJECT
  public:
   explicit CareDueList(ScreenContext& ctx, QWidget* parent = nullptr);
+  struct DueRow;  // one card's due date
 
  protected:
   void fill(QVBoxLayout* column) override;
 
  private:
-  QWidget* dueCard(const DueItem& item, int index);
-  void sendSms(const DueItem& item);
+  QWidget* dueCard(const DueRow& item, const CareVehicle& c, int index);
+  void sendSms(const DueRow& item);
 
   ScreenContext& ctx_;
   // SMS requests under way, by customer vehicle, kind and date: their button waits.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 #include "core/care/text_util.h"
 #include "core/json/read_rules.h"
@@ -31,29 +30,6 @@ constexpr std::array<OptDate CareVehicle::*, 7> kCareDates = {
 constexpr int64_t kMaxServiceMonths = 12 * 5000;
 
 std::string tr(const Translator& t, const std::string& english) { return t ? t(english) : english; }
-
-// Reminders are matched on vehicle, kind and calendar day of the due date.
-// One due date of one customer vehicle: its id, the day and the kind's place
-// in kCareWhat.
-struct DueKey {
-  int64_t careId;
-  int64_t day;
-  uint32_t kind;
-  bool operator==(const DueKey&) const = default;
-};
-
-struct DueKeyHash {
-  size_t operator()(const DueKey& k) const {
-    // Ids and days are small neighbouring numbers: mix them well, or the
-    // table's buckets fill unevenly.
-    uint64_t x = static_cast<uint64_t>(k.careId) * 0x9E3779B97F4A7C15ULL;
-    x ^= static_cast<uint64_t>(k.day) * 0xC2B2AE3D27D4EB4FULL + k.kind;
-    x ^= x >> 31;
-    x *= 0xBF58476D1CE4E5B9ULL;
-    x ^= x >> 29;
-    return static_cast<size_t>(x);
-  }
-};
 
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
@@ -110,8 +86,8 @@ std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::
   const int64_t today = now.startOfDay().dayNumber();
 
   // What falls due, as small keys first: sorting them is far cheaper than
-  // sorting finished items. The sort is stable, so one vehicle's kinds on the
-  // same day keep their table order.
+  // sorting finished items. Ties on date and id keep the list's order of
+  // vehicles and, within one vehicle, the table order of kinds.
   struct Candidate {
     int64_t day;
     int64_t careId;
@@ -131,42 +107,83 @@ std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::
       found.push_back({day, c.id, static_cast<uint32_t>(i), static_cast<uint32_t>(k)});
     }
   }
-  std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-    return a.day != b.day ? a.day < b.day : a.careId < b.careId;
-  });
+  // By date, then id, then the list's order and the table order. Dates lie in
+  // a short window, so they are bucketed per day and only each day is sorted;
+  // a very long look-back falls back to one sort.
+  const auto byIdInDay = [](const Candidate& a, const Candidate& b) {
+    if (a.careId != b.careId) return a.careId < b.careId;
+    return a.care != b.care ? a.care < b.care : a.kind < b.kind;
+  };
+  const int64_t firstDay = today - overdueDays;
+  const uint64_t windowDays = static_cast<uint64_t>(overdueDays) + 31;
+  std::vector<uint32_t> dayStart;  // index of each day's first item; one more at the end
+  if (windowDays <= 4 * static_cast<uint64_t>(found.size()) + 1024) {
+    dayStart.assign(windowDays + 1, 0);
+    for (const Candidate& f : found) ++dayStart[static_cast<size_t>(f.day - firstDay) + 1];
+    for (size_t d = 1; d < dayStart.size(); ++d) dayStart[d] += dayStart[d - 1];
+    std::vector<Candidate> sorted(found.size());
+    std::vector<uint32_t> next(dayStart.begin(), dayStart.end() - 1);
+    for (const Candidate& f : found) sorted[next[static_cast<size_t>(f.day - firstDay)]++] = f;
+    found.swap(sorted);
+    for (size_t d = 0; d + 1 < dayStart.size(); ++d)
+      if (dayStart[d + 1] - dayStart[d] > 1)
+        std::sort(found.begin() + dayStart[d], found.begin() + dayStart[d + 1], byIdInDay);
+  } else {
+    std::sort(found.begin(), found.end(), [&](const Candidate& a, const Candidate& b) {
+      return a.day != b.day ? a.day < b.day : byIdInDay(a, b);
+    });
+  }
+  // The items of one day.
+  const auto dayRange = [&](int64_t day) -> std::pair<size_t, size_t> {
+    if (!dayStart.empty()) {
+      const size_t d = static_cast<size_t>(day - firstDay);
+      return {dayStart[d], dayStart[d + 1]};
+    }
+    auto [lo, hi] = std::equal_range(found.begin(), found.end(), Candidate{day, 0, 0, 0},
+                                     [](const Candidate& a, const Candidate& b) { return a.day < b.day; });
+    return {static_cast<size_t>(lo - found.begin()), static_cast<size_t>(hi - found.begin())};
+  };
 
-  std::vector<DueItem> out;
-  out.reserve(found.size());
-  // Each item's key, to find its reminders in one pass over the list.
-  // Items under one key (a customer vehicle id given twice) share a slot.
-  std::unordered_map<DueKey, size_t, DueKeyHash> slots;
-  slots.reserve(found.size());
-  std::vector<size_t> slotOf;
-  slotOf.reserve(found.size());
-  for (const Candidate& f : found) {
-    const std::string_view what = kCareWhat[f.kind].key;
-    slotOf.push_back(slots.emplace(DueKey{f.careId, f.day, f.kind}, out.size()).first->second);
-    DueItem& item = out.emplace_back();
-    item.care = cares[f.care];
-    item.what = what;
+  std::vector<DueItem> out(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    const Candidate& f = found[i];
+    DueItem& item = out[i];
+    item.care = &cares[f.care];
+    item.what = kCareWhat[f.kind].key;
     item.due = LocalDateTime::fromMicros(f.day * LocalDateTime::kMicrosPerDay);
     item.days = f.day - today;
   }
-  // The latest send date per item; of equal ones the first in the list stays.
-  std::vector<const Reminder*> latest(out.size(), nullptr);
+  // The latest send date per vehicle id, kind and day, kept on the first
+  // item under that key; of equal send dates the first in the list stays.
   for (const Reminder& r : reminders) {
     if (!r.onDate || !r.dueDate) continue;
     const int64_t day = r.dueDate->dayNumber();
     if (day - today > 30 || day - today < -overdueDays) continue;
     const uint32_t kind = kindIndex(r.what);
     if (kind == kCareWhat.size()) continue;
-    auto it = slots.find(DueKey{r.careId, day, kind});
-    if (it == slots.end()) continue;
-    const Reminder*& best = latest[it->second];
-    if (!best || *r.onDate > *best->onDate) best = &r;
+    const auto [lo, hi] = dayRange(day);
+    const auto end = found.begin() + static_cast<std::ptrdiff_t>(hi);
+    auto it = std::lower_bound(found.begin() + static_cast<std::ptrdiff_t>(lo), end, r.careId,
+                               [](const Candidate& a, int64_t id) { return a.careId < id; });
+    for (; it != end && it->careId == r.careId; ++it) {
+      if (it->kind != kind) continue;
+      const Reminder*& best = out[static_cast<size_t>(it - found.begin())].lastReminder;
+      if (!best || *r.onDate > *best->onDate) best = &r;
+      break;
+    }
   }
-  for (size_t i = 0; i < out.size(); ++i)
-    if (latest[slotOf[i]]) out[i].lastReminder = *latest[slotOf[i]];
+  // Items under one key (a customer vehicle id given twice) share the first one's reminder.
+  for (size_t from = 0; from < found.size();) {
+    size_t to = from + 1;
+    while (to < found.size() && found[to].day == found[from].day && found[to].careId == found[from].careId) ++to;
+    for (size_t i = from + 1; i < to; ++i)
+      for (size_t j = from; j < i; ++j)
+        if (found[j].kind == found[i].kind) {
+          out[i].lastReminder = out[j].lastReminder;
+          break;
+        }
+    from = to;
+  }
   return out;
 }
 

@@ -41,19 +41,27 @@ OptDate dateOf(const CareVehicle& c, std::string_view what);
 // inputs are missing (or whose interval is not positive) is left as it was.
 void recomputeCare(CareVehicle& c);
 
-// One date falling due. Never stored.
+// One date falling due. Never stored. It points into the lists it was made
+// from, so it must not outlive them nor any change to them: keep ids instead.
 struct DueItem {
-  CareVehicle care;
-  std::string what;
-  LocalDateTime due;  // local midnight
-  int64_t days = 0;   // whole days from today; negative when overdue
-  std::optional<Reminder> lastReminder;  // latest sent for the same vehicle, kind and date
+  const CareVehicle* care = nullptr;
+  std::string_view what;  // a key of careWhatLabels
+  LocalDateTime due;      // local midnight
+  int64_t days = 0;       // whole days from today; negative when overdue
+  const Reminder* lastReminder = nullptr;  // latest sent for the same vehicle, kind and date
 };
 
 // Dates from overdueDays back to 30 days ahead of today, for every vehicle
 // with reminders on, sorted by date, then by customer vehicle id.
 std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::vector<Reminder>& reminders,
                               const LocalDateTime& now, int64_t overdueDays = 90);
+// The items would point into lists that are gone at the end of the call.
+std::vector<DueItem> dueItems(std::vector<CareVehicle>&&, const std::vector<Reminder>&, const LocalDateTime&,
+                              int64_t = 90) = delete;
+std::vector<DueItem> dueItems(const std::vector<CareVehicle>&, std::vector<Reminder>&&, const LocalDateTime&,
+                              int64_t = 90) = delete;
+std::vector<DueItem> dueItems(std::vector<CareVehicle>&&, std::vector<Reminder>&&, const LocalDateTime&,
+                              int64_t = 90) = delete;
 
 // Upper case without any white space ("" when absent); how registrations are compared.
 std::string normReg(const std::optional<std::string>& s);

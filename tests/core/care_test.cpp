@@ -96,7 +96,9 @@ TEST(DueItems, WindowRunsFromTheLookbackTo30DaysAhead) {
   for (const auto& c : cases) {
     CareVehicle v = care(1);
     v.pucTill = c.date;
-    auto items = dueItems({v}, {}, kNow, c.overdueDays);
+    const std::vector<CareVehicle> cares{v};
+    const std::vector<Reminder> none;
+    auto items = dueItems(cares, none, kNow, c.overdueDays);
     SCOPED_TRACE(c.date.isoString() + " lookback " + std::to_string(c.overdueDays));
     if (!c.days) {
       EXPECT_TRUE(items.empty());
@@ -113,7 +115,9 @@ TEST(DueItems, LeapDayCountsInTheWindow) {
   // From 31 Jan 2024, 1 Mar is 30 days ahead because of 29 Feb.
   CareVehicle v = care(1);
   v.taxTill = day(2024, 3, 1);
-  auto items = dueItems({v}, {}, LocalDateTime::fromParts(2024, 1, 31, 8, 0));
+  const std::vector<CareVehicle> cares{v};
+  const std::vector<Reminder> none;
+  auto items = dueItems(cares, none, LocalDateTime::fromParts(2024, 1, 31, 8, 0));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].days, 30);
 }
@@ -132,9 +136,11 @@ TEST(DueItems, OrderIsByDateThenCustomerVehicleKeepingKindOrderWithinOne) {
   off.nextServiceDate = day(2025, 1, 31);
   off.insuranceTill = day(2024, 12, 1);
 
-  auto items = dueItems({a, off, c, b}, {}, kNow);
+  const std::vector<CareVehicle> cares{a, off, c, b};
+  const std::vector<Reminder> none;
+  auto items = dueItems(cares, none, kNow);
   std::vector<std::pair<int64_t, std::string>> got;
-  for (const auto& i : items) got.emplace_back(i.care.id, i.what);
+  for (const auto& i : items) got.emplace_back(i.care->id, i.what);
   const std::vector<std::pair<int64_t, std::string>> want = {
       {7, "tax"}, {3, "puc"}, {7, "service"}, {7, "insurance"}, {9, "rc"}};
   EXPECT_EQ(got, want);
@@ -149,7 +155,9 @@ TEST(DueItems, EveryKindReadsItsOwnDate) {
   v.fitnessTill = day(2025, 2, 5);
   v.permitTill = day(2025, 2, 6);
   v.taxTill = day(2025, 2, 7);
-  auto items = dueItems({v}, {}, kNow);
+  const std::vector<CareVehicle> cares{v};
+  const std::vector<Reminder> none;
+  auto items = dueItems(cares, none, kNow);
   ASSERT_EQ(items.size(), careWhatLabels.size());
   for (size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(items[i].what, careWhatLabels[i].key);
@@ -184,13 +192,58 @@ TEST(DueItems, ReminderMatchesOnVehicleKindAndDueDay) {
   for (const auto& c : cases) {
     CareVehicle v = care(1);
     v.insuranceTill = due;
-    auto items = dueItems({v}, c.reminders, kNow);
+    const std::vector<CareVehicle> cares{v};
+    auto items = dueItems(cares, c.reminders, kNow);
     ASSERT_EQ(items.size(), 1u) << c.name;
+    EXPECT_EQ(items[0].care, &cares[0]) << c.name;
     if (c.shownId) {
-      ASSERT_TRUE(items[0].lastReminder.has_value()) << c.name;
+      ASSERT_NE(items[0].lastReminder, nullptr) << c.name;
       EXPECT_EQ(items[0].lastReminder->id, *c.shownId) << c.name;
     } else {
-      EXPECT_FALSE(items[0].lastReminder.has_value()) << c.name;
+      EXPECT_EQ(items[0].lastReminder, nullptr) << c.name;
+    }
+  }
+}
+
+TEST(DueItems, TiesAndRepeatedIdsReadTheSameInShortAndLongLookbacks) {
+  // Id 5 is given to two vehicles: items under one id, kind and day share
+  // its reminder, and each item points at its own vehicle.
+  CareVehicle a = care(5);
+  a.insuranceTill = day(2025, 2, 10);
+  a.pucTill = day(2025, 2, 10);
+  CareVehicle b = care(2);
+  b.nextServiceDate = day(2025, 2, 10);
+  CareVehicle c = care(5);
+  c.insuranceTill = day(2025, 2, 10);
+  CareVehicle d = care(5);
+  d.taxTill = day(2025, 2, 3);
+  d.rcTill = day(2024, 1, 1);  // only in the long look-back
+  const std::vector<CareVehicle> cares{a, b, c, d};
+  const std::vector<Reminder> reminders{
+      reminder(5, "insurance", day(2025, 2, 10), day(2025, 1, 20), 11),
+      reminder(5, "puc", day(2025, 2, 10), day(2025, 1, 10), 12),
+      reminder(5, "puc", day(2025, 2, 10), day(2025, 1, 15), 13),
+      reminder(2, "puc", day(2025, 2, 10), day(2025, 1, 15), 14),
+  };
+  struct Want {
+    size_t care;
+    std::string_view what;
+    int64_t reminderId;  // 0: none
+  };
+  const std::vector<Want> recent = {{3, "tax", 0}, {1, "service", 0}, {0, "insurance", 11}, {0, "puc", 13},
+                                    {2, "insurance", 11}};
+  std::vector<Want> all = recent;
+  all.insert(all.begin(), {3, "rc", 0});
+  for (int64_t lookback : {int64_t{90}, int64_t{1000000}}) {
+    SCOPED_TRACE(lookback);
+    const std::vector<Want>& want = lookback == 90 ? recent : all;
+    auto items = dueItems(cares, reminders, kNow, lookback);
+    ASSERT_EQ(items.size(), want.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(items[i].care, &cares[want[i].care]);
+      EXPECT_EQ(items[i].what, want[i].what);
+      EXPECT_EQ(items[i].lastReminder ? items[i].lastReminder->id : 0, want[i].reminderId);
     }
   }
 }
@@ -202,9 +255,11 @@ TEST(DueItems, RemindersWithoutDatesAreIgnored) {
   noSend.onDate.reset();
   Reminder noDue = reminder(1, "insurance", day(2025, 2, 10), day(2025, 1, 20), 6);
   noDue.dueDate.reset();
-  auto items = dueItems({v}, {noSend, noDue}, kNow);
+  const std::vector<CareVehicle> cares{v};
+  const std::vector<Reminder> reminders{noSend, noDue};
+  auto items = dueItems(cares, reminders, kNow);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_FALSE(items[0].lastReminder.has_value());
+  EXPECT_EQ(items[0].lastReminder, nullptr);
 }
 
 // ---- matching sales and jobs to customer vehicles ----

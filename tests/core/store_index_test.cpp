@@ -154,8 +154,9 @@ TEST(StoreIndex, AgendaListsTheCareDatesDueItemsFindsInTheSameOrder) {
   cares[2].remindOn = false;
 
   std::vector<std::string> expected;
-  for (const DueItem& d : dueItems(cares, {}, now, kAgendaOverdueDays))
-    expected.push_back(std::to_string(d.care.id) + " " + careWhatLabel(d.what) + (d.days < 0 ? " overdue" : ""));
+  const std::vector<Reminder> none;
+  for (const DueItem& d : dueItems(cares, none, now, kAgendaOverdueDays))
+    expected.push_back(std::to_string(d.care->id) + " " + careWhatLabel(d.what) + (d.days < 0 ? " overdue" : ""));
   std::vector<std::string> listed;
   for (const AgendaDay& day : agenda({}, cares, {}, {}, now))
     for (const AgendaEntry& e : day.entries)

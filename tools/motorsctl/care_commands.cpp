@@ -41,11 +41,11 @@ int due(Context& c) {
     line.clear();
     JsonWriter w(line);
     w.beginObject();
-    w.field("careId", item.care.id);
+    w.field("careId", item.care->id);
     w.field("what", item.what);
     w.field("due", item.due.dateString());
     w.field("days", item.days);
-    w.field("message", careMessage(item.care, item.what, item.due, s.shopName(), s.shopPhone(), now));
+    w.field("message", careMessage(*item.care, item.what, item.due, s.shopName(), s.shopPhone(), now));
     w.endObject();
     printLine(line);
   }
