@@ -84,7 +84,9 @@ void MotorsApp::start() {
 void MotorsApp::startNow() {
   if (store_->loaded()) return;
   lock_ = takeStoreLock(prefs_, std::chrono::milliseconds(0));
-  adopt(MotorStore::readDocument(prefs_, false));
+  // Record texts encoded at load, as start() does, so that the first change
+  // costs what every later one does here too.
+  adopt(MotorStore::readDocument(prefs_, true));
 }
 
 void MotorsApp::adopt(std::shared_ptr<LoadedDocument> doc) {
