@@ -189,15 +189,6 @@ void listChange(benchmark::State& state, int pagesDown) {
   }
   ListScreen* list = w.listScreen(kLongList);
   if (pagesDown > 0) scrollToCard(list, pagesDown * kCardsPerPage);
-  // The program encodes every record's text while it loads, off the UI
-  // thread; this window loads synchronously without that, so the first
-  // change would pay for encoding the whole store. Two changes of the top
-  // job first (it ends as it was) make the run measure a change as the
-  // program sees it.
-  for (int warm = 0; warm < 2; ++warm) {
-    if (QWidget* card = topCard(list)) toggleJob(w.store(), card);
-    motors::bench::settle();
-  }
   for (auto _ : state) {
     QWidget* card = topCard(list);
     if (!card) {

@@ -50,23 +50,9 @@ void BM_VehiclesChange(benchmark::State& state) {
     state.SkipWithError("the tab was never drawn");
     return;
   }
-  // The program encodes every record's text while it loads, off the UI
-  // thread; this window loads synchronously without that, so the first
-  // change would pay for encoding the whole store. One change first, taken
-  // back by the measured one, makes the run measure a change as the program
-  // sees it.
-  bool flip = false;
-  {
-    const auto order = motors::vehicleList(shop.store().vehicles().items(), VehicleFilter::InStock);
-    if (!order.empty()) {
-      Vehicle v = *order.front();
-      v.askPrice += 1000;
-      shop.store().saveVehicle(v);
-      flip = true;
-    }
-  }
   settle();
   PaintCounter paints(shop.screen(QStringLiteral("vehicles")));
+  bool flip = false;
   for (auto _ : state) {
     settle();
     const int before = paints.count();

@@ -71,16 +71,10 @@ void changeToRepaint(benchmark::State& state, const char* tab, const Change& cha
     state.SkipWithError("the tab was never drawn");
     return;
   }
-  // The program encodes every record's text while it loads, off the UI
-  // thread; this window loads synchronously without that, so the first
-  // change would pay for encoding the whole store. One change first, taken
-  // back by the measured one, makes the run measure a change as the program
-  // sees it.
-  change(shop.store(), true);
   settle();
   QWidget* screen = shop.screen(QString::fromLatin1(tab));
   PaintCounter paints(screen);
-  bool flip = true;
+  bool flip = false;
   for (auto _ : state) {
     settle();
     const int before = paints.count();
