@@ -1,6 +1,7 @@
 #include "app/i18n/i18n.h"
 
 #include <QFile>
+#include <QtGlobal>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -127,14 +128,11 @@ void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {
   s.catalogue = parseCatalogue(catalogue);
   s.prefs = prefs;
   QString code = QStringLiteral("en");
+  // An unreadable or unknown saved choice leaves English selected.
   if (prefs) {
-    try {
-      if (auto saved = prefs->getString(kLangKey)) {
-        const QString savedCode = QString::fromStdString(*saved);
-        if (isValidLang(savedCode)) code = savedCode;
-      }
-    } catch (...) {
-      // An unreadable preference store leaves English selected.
+    if (auto saved = prefs->getString(kLangKey)) {
+      const QString savedCode = QString::fromStdString(*saved);
+      if (isValidLang(savedCode)) code = savedCode;
     }
   }
   setCurrentLangCode(code);
@@ -151,11 +149,9 @@ void setLang(const QString& code) {
   const QString chosen = isValidLang(code) ? code : QStringLiteral("en");
   setCurrentLangCode(chosen);
   if (Preferences* prefs = state().prefs) {
-    try {
-      prefs->setString(kLangKey, chosen.toStdString());
-    } catch (...) {
-      // Not saved: the choice holds until the app closes.
-    }
+    // Not saved: the choice still holds until the app closes.
+    if (!prefs->setString(kLangKey, chosen.toStdString()))
+      qWarning("the language choice could not be saved; it holds until the app closes");
   }
 }
 
