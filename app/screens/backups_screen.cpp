@@ -25,6 +25,7 @@
 #include "app/shell/screen_context.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
+#include "app/widgets/decor.h"
 #include "app/widgets/empty_state.h"
 #include "app/widgets/message_bar.h"
 #include "core/format/format.h"
@@ -146,9 +147,11 @@ class BackupsScreen : public QWidget {
     top->addWidget(new StatusBadge(kindText(e.kind), e.kind == rolling::Kind::Daily ? pal.accent : pal.warning, card));
     top->addStretch(1);
     text->addLayout(top);
-    auto* facts = textLabel(sizeText(e.bytes) + QStringLiteral(" · …"), 12, 400, true, card);
+    // One line, cut with its whole text as tool tip where the window is narrow.
+    auto* facts = new ElidedLabel(sizeText(e.bytes) + QStringLiteral(" · …"), card);
+    facts->setFont(hudFont(12, 400));
+    facts->setProperty("hudRole", QStringLiteral("muted"));
     facts->setObjectName(QStringLiteral("counts"));
-    facts->setWordWrap(true);
     text->addWidget(facts);
     grid->addLayout(text, 1);
 
@@ -162,7 +165,7 @@ class BackupsScreen : public QWidget {
     card->setAccessibleName(whenText(e) + QStringLiteral(", ") + kindText(e.kind) + QStringLiteral(", ") + sizeText(e.bytes));
 
     // What the file holds is read on a worker: a shop with photos has large backups.
-    QPointer<QLabel> label(facts);
+    QPointer<ElidedLabel> label(facts);
     const QString size = sizeText(e.bytes);
     const std::string file = e.path;
     counts_->start([label, size, file] {
@@ -171,11 +174,11 @@ class BackupsScreen : public QWidget {
       QMetaObject::invokeMethod(QCoreApplication::instance(), [label, size, counts] {
         if (!label) return;
         if (!counts) {
-          label->setText(size + QStringLiteral(" · ") + t("Cannot be read"));
+          label->setFullText(size + QStringLiteral(" · ") + t("Cannot be read"));
           return;
         }
-        label->setText(size + QStringLiteral(" · ") +
-                       t("%1 vehicles · %2 jobs · %3 parts · %4 customers")
+        label->setFullText(size + QStringLiteral(" · ") +
+                           t("%1 vehicles · %2 jobs · %3 parts · %4 customers")
                            .arg(counts->vehicles)
                            .arg(counts->jobs)
                            .arg(counts->parts)

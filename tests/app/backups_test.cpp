@@ -13,6 +13,7 @@
 #include "app/shell/auto_backups.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/motors_app.h"
+#include "app/widgets/decor.h"
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/message_bar.h"
 #include "core/backup/rolling_backups.h"
@@ -109,10 +110,10 @@ TEST_F(BackupsTest, AResetLeavesASafetyCopyThatTheBackupsPageRestores) {
   ASSERT_FALSE(copyName.isEmpty());
   auto* row = page->findChild<QWidget*>(QStringLiteral("backups.row.") + copyName);
   ASSERT_TRUE(row) << "no row for " << copyName.toStdString();
-  auto* counts = row->findChild<QLabel*>(QStringLiteral("counts"));
+  auto* counts = row->findChild<ElidedLabel*>(QStringLiteral("counts"));
   ASSERT_TRUE(counts);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counts->text().contains(QString::number(vehicles)); }, 5000))
-      << counts->text().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counts->fullText().contains(QString::number(vehicles)); }, 5000))
+      << counts->fullText().toStdString();
 
   QString asked;
   platformDialogs().confirm = [&](QWidget*, const QString&, const QString& text, const QString&, const QString&) {
