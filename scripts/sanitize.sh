@@ -28,7 +28,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The core tests in one process (a process per test costs the sanitizers' start-up each time),
 # then motorsctl driven end to end.
 "$BUILD_DIR/tests/core_tests" --gtest_brief=1
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 900 -R '^motorsctl'
+MOTORS_SKIP_STRESS=1 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 900 -R '^motorsctl'
 
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
 mkdir -p "$BUILD_DIR/fuzz"

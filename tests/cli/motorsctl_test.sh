@@ -221,6 +221,9 @@ expect_has "$WORK/out" "vehicles: 1" "a document written by hand"
 expect_has "$WORK/out" "shopName: Hand" "a document written by hand"
 
 # ---- several writers at once never leave a broken document ----
+# MOTORS_SKIP_STRESS=1 leaves this out (the sanitizer run, where six writers
+# run ten times slower; the normal build runs it every time).
+if [ -z "${MOTORS_SKIP_STRESS:-}" ]; then
 P="$WORK/parallel"
 "$M" --prefs "$P" show >/dev/null 2>&1
 "$M" --prefs "$P" export-backup "$WORK/p-backup.json" 2>/dev/null
@@ -270,6 +273,7 @@ leftovers=$(ls -A "$P" | grep -v '\.val$' | grep -vx 'store\.lock' | grep -vx 'b
 run "$P" show
 expect_rc 0 $rc "show after parallel writes"
 grep -q "^problem:" "$WORK/out" && fail "the store is unreadable after parallel writes"
+fi
 
 # ---- a store that cannot be read at all: show reads, it saves nothing ----
 R="$WORK/no-read"
