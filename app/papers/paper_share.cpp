@@ -76,9 +76,7 @@ std::optional<ShareTarget> shareTargetForPayment(const MotorsApp& app, int64_t p
   const MotorStore& store = app.store();
   const Payment* payment = store.payments().byId(paymentId);
   if (!payment) return std::nullopt;
-  const Sale* sale = nullptr;
-  for (const Sale& s : store.sales())
-    if (s.vehicleId == payment->vehicleId) sale = &s;
+  const Sale* sale = store.saleForVehicle(payment->vehicleId);
   const Vehicle* vehicle = store.vehicles().byId(payment->vehicleId);
   if (!sale || !vehicle) return std::nullopt;
   ShareTarget target;

@@ -119,7 +119,8 @@ std::vector<CsvFile> csvExport(const MotorStore& store, const CsvRange& range) {
              "Owner payout", "Paid", "Balance", "Payment mode", "Notes"});
     for (const Sale& s : store.sales()) {
       if (!range.contains(s.saleDate)) continue;
-      const double paid = paidByVehicle.count(s.vehicleId) ? paidByVehicle[s.vehicleId] : 0.0;
+      const auto found = paidByVehicle.find(s.vehicleId);
+      const double paid = found != paidByVehicle.end() ? found->second : 0.0;
       t.cell(dateText(s.saleDate)).cell(vehicleTitle(store, s.vehicleId)).cell(vehicleReg(store, s.vehicleId));
       t.cell(opt(s.buyerName)).cell(opt(s.buyerContact)).num(s.salePrice).num(s.commission).num(s.ownerPayout);
       t.num(paid).num(s.salePrice - paid).cell(opt(s.payMode)).cell(opt(s.notes));
@@ -129,7 +130,8 @@ std::vector<CsvFile> csvExport(const MotorStore& store, const CsvRange& range) {
   }
   {
     std::map<int64_t, const Sale*> saleByVehicle;
-    for (const Sale& s : store.sales()) saleByVehicle[s.vehicleId] = &s;
+    // The first sale of a vehicle, as the store's own look-up gives it.
+    for (const Sale& s : store.sales()) saleByVehicle.emplace(s.vehicleId, &s);
     Table t({"Date", "Vehicle", "Registration", "Buyer", "Amount", "Mode", "Note"});
     for (const Payment& p : store.payments()) {
       if (!range.contains(p.onDate)) continue;
