@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/family/family_context.h"
 #include "app/family/zoom.h"
 #include "app/i18n/i18n.h"
 #include "app/shell/home_shell.h"
@@ -32,6 +33,7 @@ QWidget* createShellRoot(Preferences& prefs) {
   // The window owns the preference store and ends its content first, so the
   // store may borrow it for the whole run.
   std::shared_ptr<Preferences> borrowed(&prefs, [](Preferences*) {});
+  setFamilyPreferences(&prefs);
   auto* shellApp = new MotorsApp(borrowed);
   auto* shell = new HomeShell(*shellApp);
   auto* root = new VeskZoom(shell);

@@ -7,7 +7,7 @@
 #include "app/i18n/i18n.h"
 #include "app/platform/url_launcher.h"
 #include "app/shell/motors_app.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 #include "app/widgets/message_bar.h"
 #include "core/care/care.h"
 #include "core/format/format.h"

@@ -15,7 +15,7 @@
 #include "app/screens/sale_form.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"

@@ -11,7 +11,7 @@
 #include "app/i18n/i18n.h"
 #include "app/screens/care_pieces.h"
 #include "app/shell/shell_pieces.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"

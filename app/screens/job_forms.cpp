@@ -8,7 +8,7 @@
 #include "app/screens/list_pieces.h"
 #include "app/screens/workshop_forms.h"
 #include "app/shell/motors_app.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/message_bar.h"
 #include "core/care/care.h"

@@ -22,7 +22,7 @@
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/money_field.h"
 #include "core/store/motor_store.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 
 namespace motors {
 

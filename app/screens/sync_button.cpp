@@ -1,7 +1,7 @@
 #include "app/screens/sync_button.h"
 
 #include "app/i18n/i18n.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 

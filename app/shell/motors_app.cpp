@@ -6,10 +6,10 @@
 
 #include <thread>
 
-#include "app/platform/secret_store.h"
+#include "weblink/secret_store.h"
 #include "app/screens/photo_thumb.h"
 #include "app/shell/store_model.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 #include "app/theme/hud_theme.h"
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/store_lock.h"

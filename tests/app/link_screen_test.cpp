@@ -19,10 +19,10 @@
 #include <memory>
 
 #include "app/i18n/i18n.h"
-#include "app/platform/secret_store.h"
+#include "weblink/secret_store.h"
 #include "app/screens/link_screen.h"
 #include "app/screens/sync_button.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 #include "app/widgets/message_bar.h"
 #include "core/json/json_value.h"
 #include "core/json/read_rules.h"

@@ -10,7 +10,7 @@
 #include "app/screens/care_screen.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/message_bar.h"
 #include "core/prefs/memory_preferences.h"

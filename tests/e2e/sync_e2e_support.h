@@ -19,9 +19,9 @@
 #include <set>
 #include <string>
 
-#include "app/platform/secret_store.h"
-#include "app/sync/quiet_timer.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/secret_store.h"
+#include "weblink/quiet_timer.h"
+#include "weblink/motor_sync.h"
 #include "core/prefs/file_preferences.h"
 #include "core/store/motor_store.h"
 

@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "app/platform/secret_store.h"
-#include "app/sync/motor_sync.h"
+#include "weblink/secret_store.h"
+#include "weblink/motor_sync.h"
 #include "tools/motorsctl/cli.h"
 
 namespace motors::cli {

@@ -1,4 +1,5 @@
 // webhost: the family web host for development and tests, on 127.0.0.1 over plain HTTP.
+#include "family.h"
 #include "host_crypto.h"
 #include "host_store.h"
 #include "log_text.h"
@@ -34,7 +35,14 @@ constexpr const char* kUsage =
     "  --totp-secret S     require a 6-digit authenticator code; \"-\" reads the Base32\n"
     "                      secret from the next line of stdin instead of the command line\n"
     "  --seed-history FILE owner-shared histories (JSON object keyed by registration)\n"
-    "  --key-file FILE     key that protects TOTP secrets at rest (default: DB.key)\n";
+    "  --key-file FILE     key that protects TOTP secrets at rest (default: DB.key)\n"
+    "family services (each optional):\n"
+    "  --registry FILE     app registry served at /static/vesk-apps.json (default: a sample)\n"
+    "  --updates DIR       update packages, served under /static/updates/\n"
+    "  --update-key FILE   Ed25519 private key (PEM) signing the packages the registry names\n"
+    "  --content DIR       content packs: DIR/manifest.json and the files it names\n"
+    "  --help-topics FILE  help document (default: a sample)\n"
+    "  --placements FILE   placements by app and language\n";
 
 struct Options {
   std::string db;
@@ -48,6 +56,7 @@ struct Options {
   std::optional<std::int64_t> sessionTtl;
   std::string publicUrl;
   bool verbose = false;
+  webhost::FamilyConfig family;
 };
 
 int fail(const std::string& message) {
@@ -79,7 +88,8 @@ std::optional<Options> parseArgs(int argc, char** argv, std::string* error) {
       return std::nullopt;
     } else if (a == "--db" || a == "--port" || a == "--add-user" || a == "--shop" ||
                a == "--totp-secret" || a == "--seed-history" || a == "--key-file" ||
-               a == "--session-ttl" || a == "--public-url") {
+               a == "--session-ttl" || a == "--public-url" || a == "--registry" || a == "--updates" ||
+               a == "--update-key" || a == "--content" || a == "--help-topics" || a == "--placements") {
       v = value();
       if (!v) {
         *error = a + " needs a value";
@@ -92,6 +102,12 @@ std::optional<Options> parseArgs(int argc, char** argv, std::string* error) {
       else if (a == "--seed-history") o.seedHistory = *v;
       else if (a == "--key-file") o.keyFile = *v;
       else if (a == "--public-url") o.publicUrl = *v;
+      else if (a == "--registry") o.family.registryFile = *v;
+      else if (a == "--updates") o.family.updatesDir = *v;
+      else if (a == "--update-key") o.family.updateKeyFile = *v;
+      else if (a == "--content") o.family.contentDir = *v;
+      else if (a == "--help-topics") o.family.helpTopicsFile = *v;
+      else if (a == "--placements") o.family.placementsFile = *v;
       else if (a == "--port") {
         auto p = number<int>(*v);
         if (!p || *p < 0 || *p > 65535) {
@@ -257,6 +273,8 @@ int main(int argc, char** argv) {
   httplib::Server server;
   webhost::WebHost host(store, history, config);
   host.install(server);
+  std::string familyProblem = webhost::installFamily(server, o.family, config, webhost::steadyClock());
+  if (!familyProblem.empty()) return fail(familyProblem);
   if (o.verbose) {
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
       std::cerr << webhost::logSafe(req.method) << " " << webhost::logSafe(redactedPath(req.path)) << " "

@@ -1,4 +1,4 @@
-#include "app/sync/web_requester.h"
+#include "weblink/web_requester.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

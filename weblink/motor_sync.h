@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "app/sync/quiet_timer.h"
-#include "app/sync/sync_export.h"
-#include "app/sync/web_answer.h"
-#include "app/sync/web_base.h"
-#include "app/sync/web_requester.h"
+#include "weblink/quiet_timer.h"
+#include "weblink/sync_export.h"
+#include "weblink/web_answer.h"
+#include "weblink/web_base.h"
+#include "weblink/web_requester.h"
 #include "core/json/json_value.h"
 #include "core/sync/sync_state.h"
 #include "core/time/local_date_time.h"

@@ -3,7 +3,7 @@
 #include <libsecret/secret.h>
 #endif
 
-#include "app/platform/secret_store.h"
+#include "weblink/secret_store.h"
 
 #include <QMetaObject>
 #include <QObject>

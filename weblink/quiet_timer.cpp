@@ -1,4 +1,4 @@
-#include "app/sync/quiet_timer.h"
+#include "weblink/quiet_timer.h"
 
 namespace motors {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/sync/sync_export.h"
+#include "weblink/sync_export.h"
 
 class QObject;
 

@@ -1,4 +1,4 @@
-#include "app/sync/motor_sync.h"
+#include "weblink/motor_sync.h"
 
 #include <QtGlobal>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform/secret_store.h"
-#include "app/sync/sync_texts.h"
+#include "weblink/secret_store.h"
+#include "weblink/sync_texts.h"
 #include "core/json/json_writer.h"
 #include "core/json/read_rules.h"
 #include "core/prefs/preferences.h"

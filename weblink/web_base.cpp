@@ -1,9 +1,9 @@
-#include "app/sync/web_base.h"
+#include "weblink/web_base.h"
 
 #include <QHostAddress>
 #include <QUrl>
 
-#include "app/sync/sync_texts.h"
+#include "weblink/sync_texts.h"
 
 namespace motors {
 

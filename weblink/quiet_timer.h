@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/sync/sync_export.h"
+#include "weblink/sync_export.h"
 
 namespace motors {
 

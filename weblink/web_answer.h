@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/sync/sync_export.h"
+#include "weblink/sync_export.h"
 #include "core/json/json_value.h"
 
 namespace motors {

@@ -1,8 +1,8 @@
-#include "app/sync/web_answer.h"
+#include "weblink/web_answer.h"
 
 #include <string_view>
 
-#include "app/sync/sync_texts.h"
+#include "weblink/sync_texts.h"
 #include "core/json/read_rules.h"
 
 namespace motors {

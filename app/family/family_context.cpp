@@ -1,0 +1,55 @@
+#include "app/family/family_context.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+#include "core/prefs/preferences.h"
+#include "motors_version.h"
+#include "weblink/web_base.h"
+
+namespace motors {
+
+namespace {
+
+Preferences*& prefsSlot() {
+  static Preferences* prefs = nullptr;
+  return prefs;
+}
+
+std::function<std::int64_t()>& clockSlot() {
+  static std::function<std::int64_t()> clock;
+  return clock;
+}
+
+}  // namespace
+
+std::int64_t veskAppBuild() { return MOTORS_BUILD; }
+
+void setFamilyPreferences(Preferences* prefs) { prefsSlot() = prefs; }
+Preferences* familyPreferences() { return prefsSlot(); }
+
+WebBase familyWebBase() {
+  std::optional<QString> saved;
+  if (Preferences* prefs = familyPreferences()) {
+    if (auto s = prefs->getString(kSyncBaseKey)) saved = QString::fromStdString(*s);
+  }
+  return chooseWebBase(qEnvironmentVariable(kWebBaseEnv), saved);
+}
+
+QUrl familyUrl(const QString& path, const QUrlQuery& query) {
+  WebBase base = familyWebBase();
+  if (!base.ok()) return {};
+  QUrl url(base.address + path);
+  if (!query.isEmpty()) url.setQuery(query);
+  return url;
+}
+
+std::int64_t familyNowMs() {
+  if (const auto& clock = clockSlot()) return clock();
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+void setFamilyClock(std::function<std::int64_t()> clock) { clockSlot() = std::move(clock); }
+
+}  // namespace motors

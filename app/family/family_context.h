@@ -1,0 +1,42 @@
+#pragma once
+// What every family service shares: this app's id and build, the preference
+// store, the family web host's address and a clock the tests can replace.
+
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <cstdint>
+#include <functional>
+
+#include "app/app_export.h"
+
+namespace motors {
+
+class Preferences;
+struct WebBase;
+
+// This app's id within the family.
+inline constexpr const char* kVeskAppId = "motors";
+
+// This program's own build number (minutes since 2026-01-01 00:00 UTC).
+APP_EXPORT std::int64_t veskAppBuild();
+
+// The preference store the family services keep their marks in. Borrowed: set
+// once by the app's root (or a test) and valid for the run; null means nothing
+// is read or kept.
+APP_EXPORT void setFamilyPreferences(Preferences* prefs);
+APP_EXPORT Preferences* familyPreferences();
+
+// The family web host: the same address, and the same rule, as the website link
+// (the environment wins over the preference; HTTPS only, plain HTTP to this
+// computer only).
+APP_EXPORT WebBase familyWebBase();
+// An address on the family web host; empty when the host address is refused.
+APP_EXPORT QUrl familyUrl(const QString& path, const QUrlQuery& query = {});
+
+// Milliseconds since 1970-01-01 00:00 UTC; replaceable so tests can set the day.
+APP_EXPORT std::int64_t familyNowMs();
+APP_EXPORT void setFamilyClock(std::function<std::int64_t()> clock);  // empty: the system clock
+
+}  // namespace motors

@@ -1,0 +1,8 @@
+#include "family.h"
+
+// Filled in by the piece that serves it.
+namespace webhost {
+
+std::string installFamilyPlacements(httplib::Server&, const FamilyConfig&) { return {}; }
+
+}  // namespace webhost
