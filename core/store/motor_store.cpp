@@ -3,6 +3,8 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -19,10 +21,6 @@
 namespace motors {
 
 namespace {
-
-constexpr const char* kListKeys[] = {"vehicles", "sales",   "parts",          "partMoves", "jobs",
-                                     "jobParts", "appointments", "expenses",  "vendors",   "purchaseOrders",
-                                     "poLines",  "enquiries",    "payments",  "cares",     "reminders"};
 
 bool secureRandom(unsigned char* buf, size_t n) {
   size_t got = 0;
@@ -59,28 +57,28 @@ std::shared_ptr<const std::string> encode(const T& r) {
 
 // The content of a store document, decoded and encoded again, ready to be
 // taken over by a store.
+namespace {
+
+// One vector of records per list of the table, in its order.
+template <class Table>
+struct RecordVectors;
+template <class... Lists>
+struct RecordVectors<std::tuple<Lists...>> {
+  using type = std::tuple<std::vector<typename Lists::Record>...>;
+};
+
+}  // namespace
+
 struct LoadedDocument {
-  std::vector<Vehicle> vehicles;
-  std::vector<Sale> sales;
-  std::vector<Part> parts;
-  std::vector<PartMove> partMoves;
-  std::vector<Job> jobs;
-  std::vector<JobPart> jobParts;
-  std::vector<Appointment> appointments;
-  std::vector<Expense> expenses;
-  std::vector<Vendor> vendors;
-  std::vector<PurchaseOrder> purchaseOrders;
-  std::vector<POLine> poLines;
-  std::vector<Enquiry> enquiries;
-  std::vector<Payment> payments;
-  std::vector<CareVehicle> cares;
-  std::vector<Reminder> reminders;
+  RecordVectors<std::remove_const_t<decltype(StoreLists::kTable)>>::type records;
   std::string profile[6];
   std::vector<std::shared_ptr<const std::string>> photoTexts;  // per vehicle, null when not encoded
   // Encoded record texts per list (in list order), empty when not encoded,
   // and the same texts joined in the lists' chunks.
-  std::vector<std::shared_ptr<const std::string>> texts[15];
-  std::vector<std::shared_ptr<const std::string>> chunks[15];
+  std::vector<std::shared_ptr<const std::string>> texts[StoreLists::kCount];
+  std::vector<std::shared_ptr<const std::string>> chunks[StoreLists::kCount];
+
+  std::vector<Vehicle>& vehicles() { return std::get<std::vector<Vehicle>>(records); }
 
   bool hadText = false;     // a non-empty document was stored
   bool readable = true;     // and it could be read
@@ -158,16 +156,10 @@ bool decodeDocument(const Doc& doc, LoadedDocument& out, std::string* error) {
     if (error) *error = "the document is not a JSON object";
     return false;
   }
-  bool ok = decodeList(doc, kListKeys[0], out.vehicles, error) && decodeList(doc, kListKeys[1], out.sales, error) &&
-            decodeList(doc, kListKeys[2], out.parts, error) && decodeList(doc, kListKeys[3], out.partMoves, error) &&
-            decodeList(doc, kListKeys[4], out.jobs, error) && decodeList(doc, kListKeys[5], out.jobParts, error) &&
-            decodeList(doc, kListKeys[6], out.appointments, error) &&
-            decodeList(doc, kListKeys[7], out.expenses, error) && decodeList(doc, kListKeys[8], out.vendors, error) &&
-            decodeList(doc, kListKeys[9], out.purchaseOrders, error) &&
-            decodeList(doc, kListKeys[10], out.poLines, error) &&
-            decodeList(doc, kListKeys[11], out.enquiries, error) &&
-            decodeList(doc, kListKeys[12], out.payments, error) && decodeList(doc, kListKeys[13], out.cares, error) &&
-            decodeList(doc, kListKeys[14], out.reminders, error);
+  bool ok = true;
+  StoreLists::forEach([&](auto index, const auto& list) {
+    if (ok) ok = decodeList(doc, list.key, std::get<decltype(index)::value>(out.records), error);
+  });
   if (!ok) return false;
   static const char* kProfileKeys[] = {"shopName", "shopTagline", "shopPhone", "shopAddress", "shopLogo", "shopGstin"};
   std::optional<JsonValue> profileValue = memberOf(doc, "profile");
@@ -251,54 +243,50 @@ bool vehicleNeedsUids(const Vehicle& v) {
 // Every record's text and the lists' chunks, made on a few threads: this
 // runs on the loader, and the shell waits for it.
 void encodeDocument(LoadedDocument& doc) {
-  auto vehicles = [&doc] {
-    doc.texts[0].clear();
-    doc.texts[0].reserve(doc.vehicles.size());
-    for (size_t i = 0; i < doc.vehicles.size(); ++i) {
-      auto t = std::make_shared<std::string>();
-      JsonWriter w(*t);
-      doc.vehicles[i].writeJson(w, doc.photoTexts[i].get());
-      doc.texts[0].push_back(std::move(t));
+  // One task per list, the longest first, taken by a few threads in turn.
+  struct Task {
+    size_t records;
+    std::function<void()> run;
+  };
+  std::vector<Task> tasks;
+  StoreLists::forEach([&](auto index, const auto& list) {
+    constexpr size_t I = decltype(index)::value;
+    using Record = typename std::remove_cvref_t<decltype(list)>::Record;
+    auto& items = std::get<I>(doc.records);
+    if constexpr (std::is_same_v<Record, Vehicle>) {
+      // Vehicles reuse their encoded photos and are chunked one by one.
+      tasks.push_back({items.size(), [&doc, &items] {
+                         doc.texts[I].clear();
+                         doc.texts[I].reserve(items.size());
+                         for (size_t i = 0; i < items.size(); ++i) {
+                           auto t = std::make_shared<std::string>();
+                           JsonWriter w(*t);
+                           items[i].writeJson(w, doc.photoTexts[i].get());
+                           doc.texts[I].push_back(std::move(t));
+                         }
+                         joinChunks(doc.texts[I], 1, doc.chunks[I]);
+                       }});
+    } else {
+      tasks.push_back({items.size(), [&doc, &items] {
+                         encodeAllTexts(items, doc.texts[I]);
+                         joinChunks(doc.texts[I], RecordList<Record>::kDefaultChunk, doc.chunks[I]);
+                       }});
     }
-    joinChunks(doc.texts[0], 1, doc.chunks[0]);
-  };
-  auto list = [&doc](size_t index, const auto& items) {
-    encodeAllTexts(items, doc.texts[index]);
-    joinChunks(doc.texts[index], RecordList<Sale>::kDefaultChunk, doc.chunks[index]);
-  };
-  // Four groups of about equal weight on S-like shops.
-  std::vector<std::function<void()>> groups = {
-      [&] {
-        vehicles();
-        list(1, doc.sales);
-        list(2, doc.parts);
-        list(4, doc.jobs);
-        list(6, doc.appointments);
-        list(8, doc.vendors);
-      },
-      [&] { list(3, doc.partMoves); },
-      [&] {
-        list(5, doc.jobParts);
-        list(7, doc.expenses);
-        list(9, doc.purchaseOrders);
-        list(10, doc.poLines);
-        list(11, doc.enquiries);
-        list(12, doc.payments);
-      },
-      [&] {
-        list(13, doc.cares);
-        list(14, doc.reminders);
-      },
+  });
+  std::stable_sort(tasks.begin(), tasks.end(), [](const Task& a, const Task& b) { return a.records > b.records; });
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k = next++; k < tasks.size(); k = next++) tasks[k].run();
   };
   std::vector<std::thread> pool;
-  for (size_t g = 1; g < groups.size(); ++g) {
+  for (int t = 0; t < 3; ++t) {
     try {
-      pool.emplace_back(groups[g]);
+      pool.emplace_back(work);
     } catch (...) {
-      groups[g]();  // no thread to be had: do it here
+      break;  // no thread to be had: the rest is done here
     }
   }
-  groups[0]();
+  work();
   for (auto& t : pool) t.join();
 }
 
@@ -339,8 +327,8 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
   if (decoded) {
     // Photos are the bulk of a large shop's document: encode them here,
     // off the UI thread, so the first change after start does not.
-    doc->photoTexts.reserve(doc->vehicles.size());
-    for (const auto& v : doc->vehicles)
+    doc->photoTexts.reserve(doc->vehicles().size());
+    for (const auto& v : doc->vehicles())
       doc->photoTexts.push_back(v.photos.empty() ? nullptr : std::make_shared<const std::string>(v.photosJson()));
     if (encodeAll) encodeDocument(*doc);
     return doc;
@@ -371,25 +359,15 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
 // Takes over a decoded document's records, with the texts encoded along
 // with it where there are any.
 void MotorStore::adopt(LoadedDocument& doc) {
-  vehicles_.replaceAll(std::move(doc.vehicles), std::move(doc.texts[0]), std::move(doc.chunks[0]));
+  StoreLists::forEach([&](auto index, const auto& list) {
+    constexpr size_t I = decltype(index)::value;
+    (this->*list.member).replaceAll(std::move(std::get<I>(doc.records)), std::move(doc.texts[I]),
+                                    std::move(doc.chunks[I]));
+  });
   for (size_t i = 0; i < doc.photoTexts.size() && i < vehicles_.size(); ++i)
     vehicles_.bulk_[i] = std::move(doc.photoTexts[i]);
   for (size_t i = 0; i < vehicles_.size(); ++i)
     if (vehicleNeedsUids(vehicles_[i])) vehicles_.uidChecks_.push_back(i);
-  sales_.replaceAll(std::move(doc.sales), std::move(doc.texts[1]), std::move(doc.chunks[1]));
-  parts_.replaceAll(std::move(doc.parts), std::move(doc.texts[2]), std::move(doc.chunks[2]));
-  partMoves_.replaceAll(std::move(doc.partMoves), std::move(doc.texts[3]), std::move(doc.chunks[3]));
-  jobs_.replaceAll(std::move(doc.jobs), std::move(doc.texts[4]), std::move(doc.chunks[4]));
-  jobParts_.replaceAll(std::move(doc.jobParts), std::move(doc.texts[5]), std::move(doc.chunks[5]));
-  appointments_.replaceAll(std::move(doc.appointments), std::move(doc.texts[6]), std::move(doc.chunks[6]));
-  expenses_.replaceAll(std::move(doc.expenses), std::move(doc.texts[7]), std::move(doc.chunks[7]));
-  vendors_.replaceAll(std::move(doc.vendors), std::move(doc.texts[8]), std::move(doc.chunks[8]));
-  purchaseOrders_.replaceAll(std::move(doc.purchaseOrders), std::move(doc.texts[9]), std::move(doc.chunks[9]));
-  poLines_.replaceAll(std::move(doc.poLines), std::move(doc.texts[10]), std::move(doc.chunks[10]));
-  enquiries_.replaceAll(std::move(doc.enquiries), std::move(doc.texts[11]), std::move(doc.chunks[11]));
-  payments_.replaceAll(std::move(doc.payments), std::move(doc.texts[12]), std::move(doc.chunks[12]));
-  cares_.replaceAll(std::move(doc.cares), std::move(doc.texts[13]), std::move(doc.chunks[13]));
-  reminders_.replaceAll(std::move(doc.reminders), std::move(doc.texts[14]), std::move(doc.chunks[14]));
   shopName_ = std::move(doc.profile[0]);
   shopTagline_ = std::move(doc.profile[1]);
   shopPhone_ = std::move(doc.profile[2]);
@@ -433,28 +411,19 @@ bool MotorStore::fromJson(const JsonValue& document, std::string* error) {
 void MotorStore::ensureUids() {
   // Only records made, received or edited since the last pass can lack a
   // uid: the lists note them, so a commit never walks every record.
-  auto fill = [](auto& list) {
-    for (size_t i : list.takeUidChecks())
-      if (i < list.size() && list[i].uid.empty()) list.edit(i).uid = newUid();
-    list.takeUidChecks();  // the edits just made are complete
-  };
+  // Vehicles are looked at again below for their papers and photos.
   std::vector<size_t> vehicleChecks = vehicles_.takeUidChecks();
   for (size_t i : vehicleChecks)
     if (i < vehicles_.size() && vehicles_[i].uid.empty()) vehicles_.edit(i).uid = newUid();
-  fill(sales_);
-  fill(parts_);
-  fill(partMoves_);
-  fill(jobs_);
-  fill(jobParts_);
-  fill(appointments_);
-  fill(expenses_);
-  fill(vendors_);
-  fill(purchaseOrders_);
-  fill(poLines_);
-  fill(enquiries_);
-  fill(payments_);
-  fill(cares_);
-  fill(reminders_);
+  StoreLists::forEach([this](auto, const auto& spec) {
+    using Record = typename std::remove_cvref_t<decltype(spec)>::Record;
+    if constexpr (!std::is_same_v<Record, Vehicle>) {
+      auto& list = this->*spec.member;
+      for (size_t i : list.takeUidChecks())
+        if (i < list.size() && list[i].uid.empty()) list.edit(i).uid = newUid();
+      list.takeUidChecks();  // the edits just made are complete
+    }
+  });
   for (size_t i : vehicleChecks) {
     if (i >= vehicles_.size()) continue;
     const Vehicle& v = vehicles_[i];
@@ -483,11 +452,14 @@ std::shared_ptr<const std::string> piece(std::string s) { return std::make_share
 DocumentSnapshot MotorStore::snapshot() {
   static const auto comma = piece(",");
   static const auto close = piece("]");
-  static const std::shared_ptr<const std::string> opens[15] = {
-      piece("{\"vehicles\":["),   piece(",\"sales\":["),    piece(",\"parts\":["),        piece(",\"partMoves\":["),
-      piece(",\"jobs\":["),       piece(",\"jobParts\":["), piece(",\"appointments\":["), piece(",\"expenses\":["),
-      piece(",\"vendors\":["),    piece(",\"purchaseOrders\":["), piece(",\"poLines\":["), piece(",\"enquiries\":["),
-      piece(",\"payments\":["),   piece(",\"cares\":["),    piece(",\"reminders\":[")};
+  static const auto opens = [] {
+    std::array<std::shared_ptr<const std::string>, StoreLists::kCount> out;
+    StoreLists::forEach([&out](auto index, const auto& list) {
+      constexpr size_t I = decltype(index)::value;
+      out[I] = piece(std::string(I == 0 ? "{\"" : ",\"") + list.key + "\":[");
+    });
+    return out;
+  }();
   DocumentSnapshot snap;
   snap.pieces.reserve(1024);
   std::vector<std::shared_ptr<const std::string>> chunks;
@@ -505,30 +477,23 @@ DocumentSnapshot MotorStore::snapshot() {
   auto plain = [](auto& list) {
     return [&list](size_t i) { return encode(list[i]); };
   };
-  // Vehicles keep their encoded photos apart, so an edit of other fields
-  // never re-encodes the images.
-  addList(0, vehicles_, [this](size_t i) -> std::shared_ptr<const std::string> {
-    if (!vehicles_.bulk_[i]) vehicles_.bulk_[i] = piece(vehicles_[i].photosJson());
-    auto s = std::make_shared<std::string>();
-    s->reserve(1024 + vehicles_.bulk_[i]->size());
-    JsonWriter w(*s);
-    vehicles_[i].writeJson(w, vehicles_.bulk_[i].get());
-    return s;
+  StoreLists::forEach([&](auto index, const auto& spec) {
+    using Record = typename std::remove_cvref_t<decltype(spec)>::Record;
+    if constexpr (std::is_same_v<Record, Vehicle>) {
+      // Vehicles keep their encoded photos apart, so an edit of other fields
+      // never re-encodes the images.
+      addList(index, vehicles_, [this](size_t i) -> std::shared_ptr<const std::string> {
+        if (!vehicles_.bulk_[i]) vehicles_.bulk_[i] = piece(vehicles_[i].photosJson());
+        auto s = std::make_shared<std::string>();
+        s->reserve(1024 + vehicles_.bulk_[i]->size());
+        JsonWriter w(*s);
+        vehicles_[i].writeJson(w, vehicles_.bulk_[i].get());
+        return s;
+      });
+    } else {
+      addList(index, this->*spec.member, plain(this->*spec.member));
+    }
   });
-  addList(1, sales_, plain(sales_));
-  addList(2, parts_, plain(parts_));
-  addList(3, partMoves_, plain(partMoves_));
-  addList(4, jobs_, plain(jobs_));
-  addList(5, jobParts_, plain(jobParts_));
-  addList(6, appointments_, plain(appointments_));
-  addList(7, expenses_, plain(expenses_));
-  addList(8, vendors_, plain(vendors_));
-  addList(9, purchaseOrders_, plain(purchaseOrders_));
-  addList(10, poLines_, plain(poLines_));
-  addList(11, enquiries_, plain(enquiries_));
-  addList(12, payments_, plain(payments_));
-  addList(13, cares_, plain(cares_));
-  addList(14, reminders_, plain(reminders_));
 
   std::string profile;
   JsonWriter w(profile);
@@ -626,21 +591,7 @@ int MotorStore::addListener(std::function<void()> fn) {
 void MotorStore::removeListener(int handle) { listeners_.erase(handle); }
 
 void MotorStore::clear() {
-  vehicles_.clear();
-  sales_.clear();
-  parts_.clear();
-  partMoves_.clear();
-  jobs_.clear();
-  jobParts_.clear();
-  appointments_.clear();
-  expenses_.clear();
-  vendors_.clear();
-  purchaseOrders_.clear();
-  poLines_.clear();
-  enquiries_.clear();
-  payments_.clear();
-  cares_.clear();
-  reminders_.clear();
+  StoreLists::forEach([this](auto, const auto& list) { (this->*list.member).clear(); });
   shopName_.clear();
   shopTagline_.clear();
   shopPhone_.clear();

@@ -7,7 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/records/records.h"
@@ -75,6 +78,9 @@ class MotorStore {
   const RecordList<Payment>& payments() const { return payments_; }
   const RecordList<CareVehicle>& cares() const { return cares_; }
   const RecordList<Reminder>& reminders() const { return reminders_; }
+  // fn(key, list) for every list, in document order (see StoreLists).
+  template <class Fn>
+  void forEachList(Fn&& fn) const;
 
   // ---- profile ----
   const std::string& shopName() const { return shopName_; }
@@ -316,6 +322,7 @@ class MotorStore {
 
  private:
   friend struct StoreTestAccess;
+  friend struct StoreLists;
 
   // Replaces all content with a document; false (content unchanged) when it cannot be read.
   bool fromJson(const JsonValue& doc, std::string* error = nullptr);
@@ -364,5 +371,50 @@ class MotorStore {
   std::map<int, std::function<void()>> listeners_;
   int nextListener_ = 1;
 };
+
+// One of the store's record lists: its key in the document and the member holding it.
+template <class T>
+struct StoreList {
+  using Record = T;
+  const char* key;
+  RecordList<T> MotorStore::*member;
+};
+
+// The store's record lists in document order. Every walk over all of them
+// (loading, encoding, clearing, counting, the tests) goes through this
+// table, so adding a list is one line here.
+struct StoreLists {
+  static constexpr auto kTable = std::make_tuple(
+      StoreList<Vehicle>{"vehicles", &MotorStore::vehicles_},
+      StoreList<Sale>{"sales", &MotorStore::sales_},
+      StoreList<Part>{"parts", &MotorStore::parts_},
+      StoreList<PartMove>{"partMoves", &MotorStore::partMoves_},
+      StoreList<Job>{"jobs", &MotorStore::jobs_},
+      StoreList<JobPart>{"jobParts", &MotorStore::jobParts_},
+      StoreList<Appointment>{"appointments", &MotorStore::appointments_},
+      StoreList<Expense>{"expenses", &MotorStore::expenses_},
+      StoreList<Vendor>{"vendors", &MotorStore::vendors_},
+      StoreList<PurchaseOrder>{"purchaseOrders", &MotorStore::purchaseOrders_},
+      StoreList<POLine>{"poLines", &MotorStore::poLines_},
+      StoreList<Enquiry>{"enquiries", &MotorStore::enquiries_},
+      StoreList<Payment>{"payments", &MotorStore::payments_},
+      StoreList<CareVehicle>{"cares", &MotorStore::cares_},
+      StoreList<Reminder>{"reminders", &MotorStore::reminders_});
+  static constexpr size_t kCount = std::tuple_size_v<std::remove_const_t<decltype(kTable)>>;
+
+  // fn(index, list) for each, in order; index is a std::integral_constant,
+  // so it can pick a tuple element.
+  template <class Fn>
+  static void forEach(Fn&& fn) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      (fn(std::integral_constant<size_t, I>{}, std::get<I>(kTable)), ...);
+    }(std::make_index_sequence<kCount>{});
+  }
+};
+
+template <class Fn>
+void MotorStore::forEachList(Fn&& fn) const {
+  StoreLists::forEach([&](auto, const auto& list) { fn(list.key, this->*list.member); });
+}
 
 }  // namespace motors

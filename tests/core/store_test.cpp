@@ -18,9 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kListKeys[] = {"vehicles", "sales",    "parts",          "partMoves", "jobs",
-                                 "jobParts", "appointments", "expenses",   "vendors",   "purchaseOrders",
-                                 "poLines",  "enquiries",    "payments",   "cares",     "reminders"};
+// The stored document's lists in their order: a file format, so spelled out
+// here rather than taken from the store.
+const char* const kDocumentOrder[] = {"vehicles", "sales",    "parts",          "partMoves", "jobs",
+                                      "jobParts", "appointments", "expenses",   "vendors",   "purchaseOrders",
+                                      "poLines",  "enquiries",    "payments",   "cares",     "reminders"};
+
+std::vector<std::string> listKeys() {
+  std::vector<std::string> keys;
+  MotorStore().forEachList([&keys](const char* key, const auto&) { keys.push_back(key); });
+  return keys;
+}
 
 const char* const kEmptyDocument =
     R"({"vehicles":[],"sales":[],"parts":[],"partMoves":[],"jobs":[],"jobParts":[],"appointments":[],)"
@@ -34,10 +42,9 @@ JsonValue parsed(std::string_view text) {
 }
 
 size_t recordCount(const MotorStore& s) {
-  return s.vehicles().size() + s.sales().size() + s.parts().size() + s.partMoves().size() + s.jobs().size() +
-         s.jobParts().size() + s.appointments().size() + s.expenses().size() + s.vendors().size() +
-         s.purchaseOrders().size() + s.poLines().size() + s.enquiries().size() + s.payments().size() +
-         s.cares().size() + s.reminders().size();
+  size_t n = 0;
+  s.forEachList([&n](const char*, const auto& list) { n += list.size(); });
+  return n;
 }
 
 // The document made afresh from the records themselves, bypassing whatever
@@ -55,21 +62,7 @@ std::string freshDocument(const MotorStore& s) {
     }
     out += "]";
   };
-  list("vehicles", s.vehicles());
-  list("sales", s.sales());
-  list("parts", s.parts());
-  list("partMoves", s.partMoves());
-  list("jobs", s.jobs());
-  list("jobParts", s.jobParts());
-  list("appointments", s.appointments());
-  list("expenses", s.expenses());
-  list("vendors", s.vendors());
-  list("purchaseOrders", s.purchaseOrders());
-  list("poLines", s.poLines());
-  list("enquiries", s.enquiries());
-  list("payments", s.payments());
-  list("cares", s.cares());
-  list("reminders", s.reminders());
+  s.forEachList(list);
   JsonWriter w(out);
   out += ",";
   w.key("profile");
@@ -166,23 +159,24 @@ TEST_F(Store, EnsureUidsFillsRecordsPapersAndPhotoUids) {
                     R"({"item":"Form 29","uid":"paper-kept"}]},)"
                     R"({"id":2,"uid":"","photos":["A"],"photo_uids":["u1","u2","u3"]},)"
                     R"({"id":3,"photos":[],"photo_uids":["x"]}])";
-  for (size_t i = 1; i < 15; ++i) doc += std::string(",\"") + kListKeys[i] + "\":[{\"id\":1},{\"id\":2,\"uid\":\"\"}]";
+  const std::vector<std::string> keys = listKeys();
+  for (size_t i = 1; i < keys.size(); ++i) doc += ",\"" + keys[i] + "\":[{\"id\":1},{\"id\":2,\"uid\":\"\"}]";
   doc += "}";
   auto s = loadedFrom(doc);
-  ASSERT_EQ(recordCount(*s), 3u + 14 * 2);
+  ASSERT_EQ(recordCount(*s), 3u + (keys.size() - 1) * 2);
   s->ensureUids();
 
   EXPECT_EQ(s->vehicles()[0].uid, "keep-this-uid");
   std::set<std::string> uids;
   JsonValue d = parsed(s->toJson());
-  for (const char* key : kListKeys) {
+  for (const std::string& key : keys) {
     for (const auto& r : d.find(key)->asArray()) {
       std::string uid = r.find("uid")->asString();
       EXPECT_FALSE(uid.empty()) << key;
       uids.insert(uid);
     }
   }
-  EXPECT_EQ(uids.size(), 3u + 14 * 2);
+  EXPECT_EQ(uids.size(), 3u + (keys.size() - 1) * 2);
 
   const Vehicle& v1 = s->vehicles()[0];
   ASSERT_EQ(v1.papers.size(), 4u);
@@ -237,7 +231,7 @@ TEST_F(Store, DocumentTextIsCompactInListOrderAndStable) {
   std::vector<std::string> order;
   JsonValue savedDoc = parsed(saved);
   for (const auto& member : savedDoc.asObject()) order.push_back(member.first);
-  std::vector<std::string> expected(std::begin(kListKeys), std::end(kListKeys));
+  std::vector<std::string> expected(std::begin(kDocumentOrder), std::end(kDocumentOrder));
   expected.push_back("profile");
   EXPECT_EQ(order, expected);
 }

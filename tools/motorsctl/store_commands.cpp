@@ -12,13 +12,7 @@ namespace {
 int show(Context& c) {
   const MotorStore& s = *c.store;
   if (!s.problemText().empty()) std::printf("problem: %s\n", s.problemText().c_str());
-  std::printf("vehicles: %zu\nsales: %zu\nparts: %zu\npartMoves: %zu\njobs: %zu\njobParts: %zu\n"
-              "appointments: %zu\nexpenses: %zu\nvendors: %zu\npurchaseOrders: %zu\npoLines: %zu\n"
-              "enquiries: %zu\npayments: %zu\ncares: %zu\nreminders: %zu\n",
-              s.vehicles().size(), s.sales().size(), s.parts().size(), s.partMoves().size(), s.jobs().size(),
-              s.jobParts().size(), s.appointments().size(), s.expenses().size(), s.vendors().size(),
-              s.purchaseOrders().size(), s.poLines().size(), s.enquiries().size(), s.payments().size(),
-              s.cares().size(), s.reminders().size());
+  s.forEachList([](const char* key, const auto& list) { std::printf("%s: %zu\n", key, list.size()); });
   std::printf("shopName: %s\nshopTagline: %s\nshopPhone: %s\nshopAddress: %s\nshopLogo: %s\n", s.shopName().c_str(),
               s.shopTagline().c_str(), s.shopPhone().c_str(), s.shopAddress().c_str(),
               s.shopLogo().empty() ? "(none)" : ("set, " + std::to_string(s.shopLogo().size()) + " characters").c_str());
