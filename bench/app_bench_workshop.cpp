@@ -11,7 +11,7 @@
 #include "app_bench_support.h"
 #include "app/screens/parts_screen.h"
 #include "app/screens/service_screen.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace {
 

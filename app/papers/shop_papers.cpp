@@ -20,7 +20,7 @@
 #include "core/store/motor_store.h"
 #include "core/vehicles/custody.h"
 #include "core/workshop/buying.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace motors {
 

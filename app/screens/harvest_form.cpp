@@ -13,7 +13,7 @@
 #include "app/widgets/money_field.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
-#include "core/vehicles/text_util.h"
+#include "core/text/text_util.h"
 
 namespace motors {
 
@@ -50,7 +50,7 @@ FormSheet* showHarvest(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) {
     return {form->nameBox, form->partNoBox, form->qtyBox, form->costBox, form->sellBox};
   };
   auto save = [form, &store, vehicleId](FormSheet& sheet) {
-    const std::string name = trimText(form->name->text().toStdString());
+    const std::string name = trim(form->name->text().toStdString());
     if (name.empty()) {
       form->nameBox->setError(t("Enter the part name."));
       return false;

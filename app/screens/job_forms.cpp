@@ -14,7 +14,7 @@
 #include "core/care/care.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace motors {
 

@@ -11,7 +11,7 @@
 #include "app/widgets/form_sheet.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace motors {
 

@@ -20,7 +20,7 @@
 #include "app/widgets/stat_card.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace motors {
 

@@ -26,7 +26,7 @@
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/sale_figures.h"
-#include "core/vehicles/text_util.h"
+#include "core/text/text_util.h"
 
 namespace motors {
 

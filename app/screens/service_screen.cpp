@@ -22,7 +22,7 @@
 #include "app/widgets/empty_state.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace motors {
 

@@ -25,7 +25,7 @@
 #include "app/widgets/money_field.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
-#include "core/vehicles/text_util.h"
+#include "core/text/text_util.h"
 
 namespace motors {
 
@@ -348,7 +348,7 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
 
   auto save = [form, &store, vehicleId](FormSheet& sheet) {
     auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-    if (trimText(text(form->make)).empty() && trimText(text(form->regNo)).empty()) {
+    if (trim(text(form->make)).empty() && trim(text(form->regNo)).empty()) {
       form->makeBox->setError(t("Enter a make or a registration number."));
       return false;
     }
@@ -372,8 +372,8 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
     v.acqMode = form->mode;
     v.vtype = comboValue(form->vtype);
     v.fuel = comboValue(form->fuel);
-    v.make = trimText(text(form->make));
-    v.model = trimText(text(form->model));
+    v.make = trim(text(form->make));
+    v.model = trim(text(form->model));
     v.variant = trimOrNone(text(form->variant));
     v.year = wholeNumber(form->year->text());
     v.km = wholeNumber(form->km->text());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/care/text_util.h"
+#include "core/text/text_util.h"
 #include "core/json/read_rules.h"
 
 namespace motors {

@@ -10,7 +10,7 @@
 
 #include "core/store/motor_store.h"
 #include "core/workshop/buying.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace motors {
 

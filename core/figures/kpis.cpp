@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/store/motor_store.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace motors {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <map>
 
-#include "core/care/text_util.h"
+#include "core/text/text_util.h"
 
 namespace motors {
 

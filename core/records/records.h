@@ -4,4 +4,4 @@
 #include "core/records/care.h"
 #include "core/records/front_desk.h"
 #include "core/records/vehicle.h"
-#include "core/records/workshop.h"
+#include "core/records/workshop_records.h"

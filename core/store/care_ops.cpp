@@ -1,6 +1,6 @@
 // Customer vehicles and the reminders sent for them.
 #include "core/care/care.h"
-#include "core/care/text_util.h"
+#include "core/text/text_util.h"
 #include "core/store/motor_store.h"
 
 namespace motors {

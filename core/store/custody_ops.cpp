@@ -2,7 +2,7 @@
 // harvesting used parts.
 #include "core/store/motor_store.h"
 #include "core/vehicles/custody.h"
-#include "core/vehicles/text_util.h"
+#include "core/text/text_util.h"
 
 namespace motors {
 
@@ -38,9 +38,9 @@ bool MotorStore::returnVehicle(int64_t vehicleId, const std::string& note) {
   if (!current.isConsignment() || !current.inStock()) return false;
   Vehicle& v = vehicles_.edit(*i);
   v.status = "returned";
-  std::string text = trimText(note);
+  std::string text = trim(note);
   if (!text.empty()) {
-    v.notes = trimText(v.notes.value_or("") + "\nReturned to owner " + LocalDateTime::now().dateString() + ": " +
+    v.notes = trim(v.notes.value_or("") + "\nReturned to owner " + LocalDateTime::now().dateString() + ": " +
                        text);
   }
   commit();
@@ -60,7 +60,7 @@ bool MotorStore::dismantle(int64_t vehicleId) {
 std::optional<Part> MotorStore::harvestPart(int64_t vehicleId, const std::string& name, const std::string& partNo,
                                             double cost, double qty, double sellPrice) {
   const Vehicle* v = vehicles_.byId(vehicleId);
-  std::string partName = trimText(name);
+  std::string partName = trim(name);
   if (v == nullptr || partName.empty()) return std::nullopt;
   if (!(qty > 0)) qty = 1;
 

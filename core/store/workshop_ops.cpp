@@ -3,7 +3,7 @@
 
 #include "core/store/motor_store.h"
 #include "core/store/stored_copy.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace motors {
 

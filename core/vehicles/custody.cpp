@@ -6,7 +6,7 @@
 
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
-#include "core/vehicles/text_util.h"
+#include "core/text/text_util.h"
 
 namespace motors {
 
@@ -119,9 +119,9 @@ std::vector<std::string> custodyCardLines(const Vehicle& vehicle, const LocalDat
 std::string custodyNoteText(const MotorStore& store, const Vehicle& v, const LocalDateTime& today,
                             const TranslateFn& t) {
   std::vector<std::string> lines;
-  std::string shop = trimText(store.shopName());
+  std::string shop = trim(store.shopName());
   lines.push_back(shop.empty() ? t("Used Vehicles") : shop);
-  std::string phone = trimText(store.shopPhone());
+  std::string phone = trim(store.shopPhone());
   if (!phone.empty()) lines.push_back("📞 " + phone);
   lines.push_back(t("CONSIGNMENT / CUSTODY AGREEMENT"));
   lines.push_back(t("Date") + ": " + dateShort(today));

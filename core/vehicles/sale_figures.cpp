@@ -1,6 +1,6 @@
 #include "core/vehicles/sale_figures.h"
 
-#include "core/vehicles/text_util.h"
+#include "core/text/text_util.h"
 
 namespace motors {
 

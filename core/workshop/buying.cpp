@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 namespace motors {
 

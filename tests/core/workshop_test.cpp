@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 #include "tests/core/shop_fixture.h"
 
 namespace motors {

@@ -8,7 +8,7 @@
 #include "core/format/format.h"
 #include "core/json/read_rules.h"
 #include "core/workshop/buying.h"
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 #include "tools/motorsctl/cli.h"
 
 namespace motors::cli {

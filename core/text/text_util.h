@@ -1,7 +1,8 @@
 #pragma once
 
-// Small ASCII text helpers shared by the care and front desk rules.
+// Small ASCII text helpers shared by the business rules.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@ inline bool isSpace(char ch) {
 inline char upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 inline char lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
+// The text without leading and trailing white space.
 inline std::string trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && isSpace(s[b])) ++b;
@@ -30,6 +32,13 @@ inline std::string lower(std::string_view s) {
   std::string out(s);
   for (char& ch : out) ch = lower(ch);
   return out;
+}
+
+// Trimmed text, absent when nothing is left.
+inline std::optional<std::string> trimOrNone(std::string_view s) {
+  std::string t = trim(s);
+  if (t.empty()) return std::nullopt;
+  return t;
 }
 
 // The text with its first letter in upper case ("inspection" -> "Inspection").

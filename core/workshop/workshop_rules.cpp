@@ -1,4 +1,4 @@
-#include "core/workshop/workshop.h"
+#include "core/workshop/workshop_rules.h"
 
 #include <algorithm>
 #include <cstdio>

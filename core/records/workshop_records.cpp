@@ -1,4 +1,4 @@
-#include "core/records/workshop.h"
+#include "core/records/workshop_records.h"
 
 #include "core/records/record_io.h"
 
