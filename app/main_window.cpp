@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 
+#include "app/family/self_update.h"
 #include "core/prefs/preferences.h"
 
 namespace motors {
@@ -16,6 +17,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A downloaded update is applied once the program ends.
+  runVeskExitHook();
   QMainWindow::closeEvent(event);
 }
 

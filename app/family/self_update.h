@@ -70,4 +70,8 @@ APP_EXPORT void runVeskUpdate(QWidget* context, const VeskUpdate& update,
 // DD-MM-YYYY: the Indian calendar day of a build.
 APP_EXPORT QString veskBuildDate(std::int64_t build);
 
+// The window's close request, once the window has agreed to close: applies a
+// package armed for the exit, if any (errors are ignored; the program still ends).
+APP_EXPORT void runVeskExitHook();
+
 }  // namespace motors
