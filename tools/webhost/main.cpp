@@ -1,5 +1,6 @@
 // webhost: the family web host for development and tests, on 127.0.0.1 over plain HTTP.
 #include "family.h"
+#include "update_signing.h"
 #include "host_crypto.h"
 #include "host_store.h"
 #include "log_text.h"
@@ -42,7 +43,11 @@ constexpr const char* kUsage =
     "  --update-key FILE   Ed25519 private key (PEM) signing the packages the registry names\n"
     "  --content DIR       content packs: DIR/manifest.json and the files it names\n"
     "  --help-topics FILE  help document (default: a sample)\n"
-    "  --placements FILE   placements by app and language\n";
+    "  --placements FILE   placements by app and language\n"
+    "\n"
+    "       webhost keygen PRIVATE.pem PUBLIC.txt   make the key pair that signs update packages\n"
+    "                      (PUBLIC.txt: Base64 of the raw public key, the apps' build setting)\n"
+    "       webhost sign KEY.pem FILE               print a package's size, sha256 and sig as JSON\n";
 
 struct Options {
   std::string db;
@@ -205,7 +210,35 @@ std::string redactedPath(const std::string& path) {
 
 }  // namespace
 
+// "keygen PRIVATE.pem PUBLIC.txt" and "sign KEY.pem FILE": the publisher's key pair for update
+// packages, and what the registry carries for one package.
+int updateKeyCommand(const std::vector<std::string>& args) {
+  if (args[0] == "keygen") {
+    if (args.size() != 3) return fail("usage: webhost keygen PRIVATE.pem PUBLIC.txt");
+    auto key = webhost::UpdateKey::generate();
+    if (!key) return fail("cannot make a key pair");
+    std::string problem = key->savePrivate(args[1]);
+    if (!problem.empty()) return fail(problem);
+    std::ofstream out(args[2], std::ios::binary | std::ios::trunc);
+    out << key->publicBase64() << "\n";
+    if (!out.flush()) return fail("cannot write " + args[2]);
+    std::cout << key->publicBase64() << std::endl;
+    return 0;
+  }
+  if (args.size() != 3) return fail("usage: webhost sign KEY.pem FILE");
+  std::string error;
+  auto key = webhost::UpdateKey::load(args[1], &error);
+  if (!key) return fail(error);
+  auto seal = webhost::sealPackage(*key, args[2], &error);
+  if (!seal) return fail(error);
+  nlohmann::ordered_json out{{"size", seal->size}, {"sha256", seal->sha256}, {"sig", seal->sig}};
+  std::cout << out.dump() << std::endl;
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::string(argv[1]) == "keygen" || std::string(argv[1]) == "sign"))
+    return updateKeyCommand(std::vector<std::string>(argv + 1, argv + argc));
   std::string error;
   auto options = parseArgs(argc, argv, &error);
   if (!options) {
