@@ -86,7 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tolven.in)
 # SVG plugins draw the icons but are loaded at run time, so they are named here.
 # The fonts draw the Indian scripts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# unzip: the self-update unpacks its packages with it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, unzip")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/app)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -23,6 +23,7 @@ APP_PACKAGES=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libsecret-1-dev libssl-dev
   fonts-noto-core fonts-noto-color-emoji
+  unzip  # the self-update's apply script unpacks the package with it
 )
 PACKAGES=(
   "${APP_PACKAGES[@]}"
