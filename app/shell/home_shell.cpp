@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "app/platform/accessible_names.h"
+#include "app/family/family_buttons.h"
 #include "app/family/zoom.h"
 #include "app/screens/backups_screen.h"
 #include "app/screens/calendar_screen.h"
@@ -162,6 +163,8 @@ void HomeShell::rebuild() {
   bar_->setOverflowMenu(overflow_);
   bar_->setLanguageMenu(buildLanguageMenu(bar_));
   bar_->setSyncButton(new SyncButton(app_.sync(), [this] { triggerOverflowAction(QStringLiteral("link")); }, bar_));
+  bar_->setFamilyButtons(
+      new VeskAppsButton([this](const QString& title, QWidget* page) { pushPage(title, page); }, bar_));
 
   QWidget* old = root_->count() > 1 ? root_->widget(1) : nullptr;
   root_->insertWidget(1, shell_);

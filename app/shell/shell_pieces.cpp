@@ -139,6 +139,21 @@ void ShellAppBar::setSyncButton(QWidget* button) {
   row->insertWidget(row->indexOf(titleLabel_) + 1, button);
 }
 
+void ShellAppBar::setFamilyButtons(QWidget* buttons) {
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  row->insertWidget(row->indexOf(langButton_), buttons);
+  // Buttons added after the bar was built still take Tab in the order they are shown.
+  QList<QWidget*> chain;
+  for (int i = 0; i < row->count(); ++i) {
+    QWidget* w = row->itemAt(i)->widget();
+    if (!w) continue;
+    if (w->focusPolicy() & Qt::TabFocus) chain << w;
+    for (QWidget* child : w->findChildren<QWidget*>())
+      if (child->focusPolicy() & Qt::TabFocus) chain << child;
+  }
+  for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 void ShellAppBar::setTitle(const QString& title, const QString& logoBase64) {
   title_ = title;
   const qreal dpr = devicePixelRatioF();

@@ -50,6 +50,8 @@ class APP_EXPORT ShellAppBar : public QWidget {
   void setLanguageMenu(QMenu* menu);
   // The sync button takes the first place among the actions.
   void setSyncButton(QWidget* button);
+  // The family's help and apps buttons come right before the language button.
+  void setFamilyButtons(QWidget* buttons);
 
  signals:
   void menuClicked();
