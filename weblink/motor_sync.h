@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "weblink/link_exchange.h"
+#include "weblink/link_features.h"
+#include "weblink/link_session.h"
 #include "weblink/quiet_timer.h"
 #include "weblink/sync_export.h"
 #include "weblink/web_answer.h"
@@ -24,15 +26,9 @@ namespace motors {
 class MotorStore;
 class Preferences;
 class SecretStore;
-class WireCache;
 struct CareVehicle;
 struct Job;
 struct Vehicle;
-
-inline constexpr const char* kSyncTokenKey = "motors_sync_token";
-inline constexpr const char* kSyncCookieKey = "motors_sync_cookie";
-inline constexpr const char* kSyncUserKey = "motors_sync_user";
-inline constexpr const char* kDefaultCookieName = "vesk_session";
 
 // Time and size limits of the website calls.
 struct SyncLimits {
@@ -42,8 +38,9 @@ struct SyncLimits {
 };
 
 // The link with the shop's account on the family website, for the whole run:
-// the session, the state of the two-way sync and the settings the website
-// sends back. It owns no records: every list it reads and writes is the
+// the face the app and the command line talk to. Behind it, the session
+// (LinkSession), the two-way exchange (LinkExchange) and the web features
+// (LinkFeatures). It owns no records: every list it reads and writes is the
 // store's. Everything runs on the thread it lives on; calls are asynchronous
 // and report through their callback, which never runs after this object is gone.
 class SYNC_EXPORT MotorSync : public QObject {
@@ -51,10 +48,10 @@ class SYNC_EXPORT MotorSync : public QObject {
  public:
   using ResultFn = std::function<void(const SyncResult&)>;
   // Absent on success, else the message.
-  using MessageFn = std::function<void(const std::optional<QString>&)>;
-  using HistoryFn = std::function<void(const std::optional<JsonValue>& answer, const std::optional<QString>& message)>;
+  using MessageFn = LinkFeatures::MessageFn;
+  using HistoryFn = LinkFeatures::HistoryFn;
 
-  static constexpr int kDebounceMs = 6000;
+  static constexpr int kDebounceMs = LinkExchange::kDebounceMs;
 
   // secrets protects the session token at rest; null keeps it in memory only.
   MotorSync(MotorStore& store, std::shared_ptr<Preferences> prefs, std::unique_ptr<SecretStore> secrets,
@@ -64,16 +61,16 @@ class SYNC_EXPORT MotorSync : public QObject {
   // ---- settings ----
   // The family web host: MOTORS_WEB_BASE, else the "motors_sync_base"
   // preference, else the default. Read when the object is made.
-  const WebBase& webBase() const { return base_; }
-  QString base() const { return base_.address; }
-  QString hostName() const { return base_.host; }
+  const WebBase& webBase() const { return session_->webBase(); }
+  QString base() const { return webBase().address; }
+  QString hostName() const { return webBase().host; }
   // Points the link elsewhere (tools, tests); false, with nothing changed, when refused.
-  bool setBase(const QString& address);
-  void setLimits(const SyncLimits& limits) { limits_ = limits; }
+  bool setBase(const QString& address) { return session_->setBase(address); }
+  void setLimits(const SyncLimits& limits);
   // The quiet time after a local change before an exchange runs.
-  void setDebounceDelay(int ms) { debounceMs_ = ms; }
+  void setDebounceDelay(int ms) { exchange_->setDebounceDelay(ms); }
   // Replaces the timer that measures it (tests fire their own); a change waiting drops.
-  void setQuietTimer(std::unique_ptr<QuietTimer> timer);
+  void setQuietTimer(std::unique_ptr<QuietTimer> timer) { exchange_->setQuietTimer(std::move(timer)); }
 
   // ---- lifecycle ----
   // Reads the saved session and sync state, hooks the store's change
@@ -83,21 +80,21 @@ class SYNC_EXPORT MotorSync : public QObject {
   void load();
 
   // ---- state ----
-  bool linked() const { return token_.has_value(); }
-  const std::optional<QString>& user() const { return user_; }
-  const QString& cookieName() const { return cookieName_; }
-  const std::optional<std::string>& cursor() const { return state_.cursor; }
-  const std::optional<LocalDateTime>& lastSyncAt() const { return state_.lastSyncAt; }
-  const SyncState& syncState() const { return state_; }
-  bool busy() const { return busy_; }
-  const std::optional<QString>& lastError() const { return lastError_; }
+  bool linked() const { return session_->linked(); }
+  const std::optional<QString>& user() const { return session_->user(); }
+  const QString& cookieName() const { return session_->cookieName(); }
+  const std::optional<std::string>& cursor() const { return exchange_->state().cursor; }
+  const std::optional<LocalDateTime>& lastSyncAt() const { return exchange_->state().lastSyncAt; }
+  const SyncState& syncState() const { return exchange_->state(); }
+  bool busy() const { return exchange_->busy(); }
+  const std::optional<QString>& lastError() const { return exchange_->lastError(); }
   // Settings last received from the website (objects; empty until an answer in this run).
-  const JsonValue& showroom() const { return showroom_; }
-  const JsonValue& careSettings() const { return careSettings_; }
+  const JsonValue& showroom() const { return exchange_->showroom(); }
+  const JsonValue& careSettings() const { return exchange_->careSettings(); }
   // An exchange is waiting for the quiet time to pass.
-  bool exchangePending() const { return debounce_->active(); }
+  bool exchangePending() const { return exchange_->pending(); }
   // Website calls still under way (a sign-out's goes on after it returns).
-  int callsInFlight() const { return web_->pending(); }
+  int callsInFlight() const { return session_->callsInFlight(); }
 
   // ---- session ----
   void signIn(const QString& userName, const QString& password, ResultFn done);
@@ -112,16 +109,24 @@ class SYNC_EXPORT MotorSync : public QObject {
   void sync(bool replaceLocal = false, ResultFn done = {});
 
   // ---- web features ----
-  QString bookLink() const;
-  QString vehicleLink(const Vehicle& vehicle) const;
-  QString jobLink(const Job& job) const;
-  void setShowroom(bool on, MessageFn done);
-  void saveCareSettings(bool autoOn, int64_t before, int64_t every, MessageFn done);
+  QString bookLink() const { return features_->bookLink(); }
+  QString vehicleLink(const Vehicle& vehicle) const { return features_->vehicleLink(vehicle); }
+  QString jobLink(const Job& job) const { return features_->jobLink(job); }
+  void setShowroom(bool on, MessageFn done) { features_->setShowroom(on, std::move(done)); }
+  void saveCareSettings(bool autoOn, int64_t before, int64_t every, MessageFn done) {
+    features_->saveCareSettings(autoOn, before, every, std::move(done));
+  }
   // Queues a reminder SMS on the website; the exchanges around it carry the
   // customer vehicle up and the reminder record down.
-  void careSms(const CareVehicle& care, const QString& what, const LocalDateTime& due, MessageFn done);
-  void vehicleHistory(const QString& registration, HistoryFn done);
-  void copyVehicleHistory(const QString& registration, MessageFn done);
+  void careSms(const CareVehicle& care, const QString& what, const LocalDateTime& due, MessageFn done) {
+    features_->careSms(care, what, due, std::move(done));
+  }
+  void vehicleHistory(const QString& registration, HistoryFn done) {
+    features_->vehicleHistory(registration, std::move(done));
+  }
+  void copyVehicleHistory(const QString& registration, MessageFn done) {
+    features_->copyVehicleHistory(registration, std::move(done));
+  }
 
  signals:
   // Any state above changed.
@@ -129,62 +134,11 @@ class SYNC_EXPORT MotorSync : public QObject {
 
  private:
   friend struct MotorSyncTestAccess;
-  struct Run;
-  // A decoded answer, a refusal, or neither (no usable answer at all).
-  struct Outcome {
-    std::optional<JsonValue> answer;
-    std::optional<SyncError> error;
-  };
-  using OutcomeFn = std::function<void(Outcome)>;
 
-  WebRequester::Headers headers() const;
-  QUrl urlFor(const QString& path) const;
-  void post(const QString& path, std::string body, const HttpLimits& limits, OutcomeFn done);
-  void get(const QUrl& url, const HttpLimits& limits, OutcomeFn done);
-  Outcome outcomeOf(const HttpReply& reply) const;
-  static SyncResult resultOf(const Outcome& outcome);
-  static QString messageOf(const Outcome& outcome);
-
-  void signInStep(const QString& path, std::string body, ResultFn done);
-  std::optional<SyncError> accept(const JsonValue& answer);
-  bool storeToken(const std::string& token);
-  void dropToken();
-  void localChanged();
-
-  void sendExchange(const std::shared_ptr<Run>& run);
-  void takeAnswer(const std::shared_ptr<Run>& run, Outcome outcome);
-  void downloadNext(const std::shared_ptr<Run>& run);
-  void afterDownloads(const std::shared_ptr<Run>& run);
-  void uploadNext(const std::shared_ptr<Run>& run);
-  void completeRun(const std::shared_ptr<Run>& run);
-  // error: what to report; none for no answer at all (the connection).
-  void failRun(const std::shared_ptr<Run>& run, const std::optional<SyncError>& error);
-  static SyncError localFailure();
-  bool runStillValid(const std::shared_ptr<Run>& run);
-  void endRun(const std::shared_ptr<Run>& run, const SyncResult& result);
-  QUrl photoUrl(const std::string& path) const;
-
-  MotorStore& store_;
-  std::shared_ptr<Preferences> prefs_;
-  std::unique_ptr<SecretStore> secrets_;
-  WebRequester* web_;
-  WebBase base_;
-  SyncLimits limits_;
-  int debounceMs_ = kDebounceMs;
-
-  std::optional<std::string> token_;
-  QString cookieName_ = QString::fromLatin1(kDefaultCookieName);
-  std::optional<QString> user_;
-  SyncState state_;
-  std::unique_ptr<WireCache> cache_;
-  bool busy_ = false;
-  std::optional<QString> lastError_;
-  JsonValue showroom_ = JsonValue::Object{};
-  JsonValue careSettings_ = JsonValue::Object{};
-  std::unique_ptr<QuietTimer> debounce_;
-  bool hooked_ = false;
-  // Moves on at every sign-out: a run begun under an earlier session keeps nothing.
-  uint64_t session_ = 0;
+  // Destroyed in reverse: the features and the exchange go before the session they use.
+  std::unique_ptr<LinkSession> session_;
+  std::unique_ptr<LinkExchange> exchange_;
+  std::unique_ptr<LinkFeatures> features_;
 };
 
 }  // namespace motors

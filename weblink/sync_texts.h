@@ -3,9 +3,10 @@
 // The fixed texts the link reports. They reach the user through t() where
 // they are shown, so they are kept in English here.
 
-#include "app/i18n/i18n.h"
-
 namespace motors::sync_text {
+
+// Marks a text for the catalogue check, as the app's own marker does.
+constexpr const char* tr_noop(const char* english) { return english; }
 
 inline constexpr const char* kSignInFirst = tr_noop("Please sign in first.");
 inline constexpr const char* kBadAnswer = tr_noop("The website did not answer properly.");

@@ -30,7 +30,7 @@ namespace motors {
 // The session token is nobody's business but the client's; tests that must
 // prove where it does not appear read it here.
 struct MotorSyncTestAccess {
-  static std::optional<std::string> token(const MotorSync& s) { return s.token_; }
+  static std::optional<std::string> token(const MotorSync& s) { return s.session_->token(); }
 };
 
 namespace test {
