@@ -52,6 +52,10 @@ void FakeWeb::serve(QTcpSocket* socket) {
   requests_ << req;
   const FakeResponse res = handler_ ? handler_(req) : FakeResponse{404, "{}", false};
   if (res.silent) return;
+  if (res.hangUp) {
+    socket->abort();
+    return;
+  }
   QByteArray out = "HTTP/1.1 " + QByteArray::number(res.status) + " X\r\nContent-Type: application/json\r\n" +
                    "Content-Length: " + QByteArray::number(res.body.size()) + "\r\nConnection: close\r\n\r\n";
   socket->write(out + res.body);

@@ -27,6 +27,7 @@ struct FakeResponse {
   int status = 200;
   QByteArray body;
   bool silent = false;  // never answer (the connection stays open)
+  bool hangUp = false;  // close the connection without an answer
 };
 
 class FakeWeb : public QObject {

@@ -148,7 +148,8 @@ TEST_F(FakeSync, EveryCallAfterSignInCarriesTheSessionCookie) {
 TEST_F(FakeSync, ABadSyncAnswerChangesNothingAndTheNextExchangeSendsEverythingAgain) {
   linkWithCursor();
   SyncLimits limits;
-  limits.exchange = HttpLimits{400, 3000, 1024 * 1024};
+  // Only the size limit is tight: every row gets its answer, or its hang-up, at once.
+  limits.exchange.maxBytes = 1024 * 1024;
   sync().setLimits(limits);
   Vehicle v;
   v.make = "Tata";
@@ -186,7 +187,7 @@ TEST_F(FakeSync, ABadSyncAnswerChangesNothingAndTheNextExchangeSendsEverythingAg
       {"an error with its text", json(R"({"ok":false,"error":"Down for maintenance"})", 503),
        QStringLiteral("Down for maintenance"), false},
       {"a body past the size limit", FakeResponse{200, huge, false}, bad, false},
-      {"no answer at all", FakeResponse{200, {}, true},
+      {"no answer at all", FakeResponse{200, {}, false, true},
        QStringLiteral("Could not reach the server. Check your internet connection."), false},
       {"a 401 that is not JSON", json("gone", 401), QStringLiteral("Please sign in first."), true},
   };
