@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/family/family_context.h"
+#include "app/family/shared_profile.h"
 #include "app/family/zoom.h"
 #include "app/i18n/i18n.h"
 #include "app/shell/home_shell.h"
@@ -39,6 +40,9 @@ QWidget* createShellRoot(Preferences& prefs) {
   auto* root = new VeskZoom(shell);
   shellApp->setParent(root);
   watchSaveFailures(*shellApp, shell);
+  // The shop name meets the family's shared profile once the store holds its data.
+  QObject::connect(shellApp, &MotorsApp::loaded, shellApp, [shellApp] { hookUpVesk(shellApp->store(), shellApp); },
+                   Qt::SingleShotConnection);
   shellApp->start();
   return root;
 }

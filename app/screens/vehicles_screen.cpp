@@ -24,6 +24,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/family/registry.h"
 #include "app/i18n/i18n.h"
 #include "app/papers/paper_print.h"
 #include "app/papers/paper_share.h"
@@ -261,7 +262,7 @@ QList<VehicleMenuEntry> VehiclesScreen::menuEntries(const MotorStore& store, con
   if (v.isConsignment() && inStock) add("return", QStringLiteral("↩️ ") + t("Return to owner"));
   if (!v.isConsignment() && inStock) add("dismantle", QStringLiteral("🔧 ") + t("Dismantle for parts"));
   if (v.status == "dismantled") add("harvest", QStringLiteral("➕ ") + t("Add a part from this vehicle"));
-  if (v.regNo && !v.regNo->empty()) add("number", QStringLiteral("🔢 ") + t("Read number plate"));
+  if (v.regNo && !v.regNo->empty()) add("number", QStringLiteral("🔢 ") + rt("Read number plate"));
   add("delete", t("Delete"));
   return entries;
 }
@@ -350,7 +351,10 @@ void VehiclesScreen::runAction(int64_t vehicleId, const QString& action) {
   } else if (action == QLatin1String("harvest")) {
     showHarvest(ctx_, this, vehicleId);
   } else if (action == QLatin1String("number")) {
-    showMessage(this, t("The number plate reader app is not available on this computer."));
+    const std::optional<VeskApp> reader = veskAppById(QStringLiteral("plates"));
+    const QString regNo = QString::fromStdString(v->regNo.value_or(std::string()));
+    if (!reader || !openVeskApp(*reader, QStringLiteral("read"), {{QStringLiteral("vehicle"), regNo}}))
+      showMessage(this, t("The number plate reader app is not available on this computer."));
   } else if (action == QLatin1String("delete")) {
     // A sold vehicle takes its sale and payments with it: ask first.
     const QString title = QString::fromStdString(v->title());

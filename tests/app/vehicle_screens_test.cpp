@@ -21,7 +21,10 @@
 #include <functional>
 #include <memory>
 
+#include "app/family/family_context.h"
+#include "app/family/registry.h"
 #include "app/platform/dialogs.h"
+#include "app/platform/url_launcher.h"
 #include "app/screens/custody_screen.h"
 #include "app/screens/dashboard_screen.h"
 #include "app/screens/photo_viewer.h"
@@ -37,6 +40,7 @@
 #include "core/store/motor_store.h"
 #include "core/vehicles/custody.h"
 #include "core/vehicles/sale_figures.h"
+#include "weblink/web_base.h"
 
 namespace motors {
 namespace {
@@ -417,7 +421,40 @@ TEST_F(VehicleScreensTest, MenuOpensOnTheButtonAndOnARightClick) {
   EXPECT_EQ(store().saleForVehicle(5), nullptr);
 
   QTest::mouseClick(screen->findChild<QWidget*>("vehicles.chip.available"), Qt::LeftButton);
+  // The number entry opens the family's plate reader on this registration.
+  struct Restore {
+    UrlOpener opener = urlOpener();
+    ~Restore() {
+      urlOpener() = opener;
+      resetVeskRegistryForTests();
+    }
+  } restore;
+  QList<QUrl> opened;
+  bool launched = true;
+  urlOpener() = [&](const QUrl& url) {
+    opened << url;
+    return launched;
+  };
+  if (MessageBar* earlier = MessageBar::current(screen.get())) earlier->dismiss();
+  pump();
   pick(4, "number");
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded),
+            familyWebBase().address + u("/static/plates/?do=read&vehicle=HR26%20GH%203456&from=motors"));
+  EXPECT_EQ(MessageBar::current(screen.get()), nullptr);
+  // A launcher that refuses, or a registry without the reader, is told in the message bar.
+  launched = false;
+  pick(4, "number");
+  ASSERT_NE(MessageBar::current(screen.get()), nullptr);
+  EXPECT_EQ(MessageBar::current(screen.get())->text(),
+            u("The number plate reader app is not available on this computer."));
+  MessageBar::current(screen.get())->dismiss();
+  pump();
+  ASSERT_EQ(MessageBar::current(screen.get()), nullptr);
+  launched = true;
+  ASSERT_TRUE(applyVeskRegistry(R"({"apps":[{"id":"notes"},{"id":"chat"}]})"));
+  pick(4, "number");
+  EXPECT_EQ(opened.size(), 2);
   ASSERT_NE(MessageBar::current(screen.get()), nullptr);
   EXPECT_EQ(MessageBar::current(screen.get())->text(),
             u("The number plate reader app is not available on this computer."));
@@ -533,7 +570,7 @@ TEST_F(VehicleScreensTest, PhotosAddAndRemoveKeepTheirUidsInLine) {
   answer = true;
   vehicles()->removePhoto(2, QString::fromStdString(withThree.photoUids[1]), 0);
   const Vehicle after = *store().vehicleById(2);
-  EXPECT_EQ(after.photos, (std::vector<std::string>{withThree.photos[0], withThree.photos[2]}));
+  EXPECT_EQ(after.photos, (std::vector<PhotoData>{withThree.photos[0], withThree.photos[2]}));
   EXPECT_EQ(after.photoUids, (std::vector<std::string>{withThree.photoUids[0], withThree.photoUids[2]}));
   EXPECT_EQ(asked.size(), 2);
 }
