@@ -85,8 +85,9 @@ QString veskUpdateDir() {
 QString veskPackageName(const QString& zip) {
   const QUrl url(zip);
   if (!url.isValid()) return {};
-  QString path = url.path(QUrl::FullyDecoded);
-  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  // The last segment as sent, decoded on its own: an encoded "/" stays inside it and is refused.
+  const QString path = url.path(QUrl::FullyEncoded);
+  const QString name = QUrl::fromPercentEncoding(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toUtf8());
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return {};
   for (QChar c : name)
     if (!plainNameChar(c)) return {};
@@ -164,6 +165,7 @@ QString veskApplyScriptPosix(const QString& zip, const QString& work, const QStr
   lines << QStringLiteral("zip=") + veskShellQuoted(zip) + QStringLiteral("; work=") + veskShellQuoted(work) +
                QStringLiteral("; dest=") + veskShellQuoted(dest) + QStringLiteral("; exe=") + veskShellQuoted(exe);
   // Wait for the program to end (at most 120 s), then give it a moment to let go of its files.
+  lines << QStringLiteral("exec </dev/null >/dev/null 2>&1");
   lines << QStringLiteral("i=0; while kill -0 %1 2>/dev/null && [ \"$i\" -lt 1200 ]; do sleep 0.1; i=$((i+1)); done")
                .arg(pid);
   lines << QStringLiteral("sleep 0.7");

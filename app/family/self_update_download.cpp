@@ -117,7 +117,7 @@ class PackageDownload : public QObject {
     part_.close();
     if (reply_) {
       reply_->disconnect(this);
-      reply_->abort();
+      if (reply_->isRunning() && reply_->error() == QNetworkReply::NoError) reply_->abort();
       reply_->deleteLater();
     }
     QString why = error;
