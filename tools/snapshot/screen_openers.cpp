@@ -17,6 +17,8 @@
 #include "app/screens/vendors_screen.h"
 #include "app/screens/vehicles_screen.h"
 #include "app/screens/care_screen.h"
+#include "app/family/help_page.h"
+#include "app/family/registry.h"
 #include "app/platform/url_launcher.h"
 #include "app/shell/home_shell.h"
 #include "app/widgets/message_bar.h"
@@ -180,6 +182,15 @@ const std::vector<ScreenOpener>& table() {
       {"harvest", "the harvest form of the first dismantled vehicle",
        onTab<VehiclesScreen>("Vehicles", vehicleAction("harvest"))},
       {"backups", "the list of the app's own backups", overflow("backups")},
+      {"help", "the help page with its first topic opened", [](HomeShell& s) -> QString {
+         auto* page = new VeskHelpPage;
+         s.pushPage(QStringLiteral("🛟 ") + rt("Help & support"), page);
+         QCoreApplication::processEvents();
+         auto* first = page->findChild<HelpTopicCard*>();
+         if (!first) return QStringLiteral("the help page shows no topic");
+         first->setExpanded(true);
+         return {};
+       }},
       {"side-menu", "the side menu of a narrow window", openSideMenu},
       {"overflow", "the overflow menu", [](HomeShell& s) { return popUpMenuOf(s, "shell.overflowButton"); }},
       {"language-menu", "the language menu", [](HomeShell& s) { return popUpMenuOf(s, "shell.langButton"); }},
