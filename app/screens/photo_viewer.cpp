@@ -51,7 +51,7 @@ QToolButton* viewerButton(const QString& text, const QString& tip, const QString
 
 }  // namespace
 
-PhotoViewer::PhotoViewer(QWidget* window, std::vector<std::string> photos, int index, const QString& caption)
+PhotoViewer::PhotoViewer(QWidget* window, std::vector<PhotoData> photos, int index, const QString& caption)
     : QWidget(window), photos_(std::move(photos)) {
   setObjectName(QStringLiteral("photoViewer"));
   setAccessibleName(caption);
@@ -97,13 +97,14 @@ void PhotoViewer::showPhoto(int index) {
   prev_->setVisible(index_ > 0);
   next_->setVisible(index_ + 1 < count());
   const int request = ++request_;
-  const std::string base64 = photos_[static_cast<size_t>(index_)];
+  // The worker shares the photo's buffer instead of copying it.
+  const PhotoData base64 = photos_[static_cast<size_t>(index_)];
   QApplication::setOverrideCursor(Qt::BusyCursor);
   QPointer<PhotoViewer> self = this;
   // A large photo takes a while to decode: the window stays responsive meanwhile.
   QThreadPool::globalInstance()->start([self, request, base64] {
     auto image = std::make_shared<QImage>(
-        QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(base64))));
+        QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(base64.str()))));
     QMetaObject::invokeMethod(
         qApp,
         [self, request, image] {
@@ -206,7 +207,7 @@ bool PhotoViewer::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-PhotoViewer* showPhotoViewer(QWidget* screen, std::vector<std::string> photos, int index, const QString& caption) {
+PhotoViewer* showPhotoViewer(QWidget* screen, std::vector<PhotoData> photos, int index, const QString& caption) {
   if (photos.empty()) return nullptr;
   QWidget* window = screen ? hostWindow(screen) : nullptr;
   auto* viewer = new PhotoViewer(window, std::move(photos), index, caption);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_export.h"
+#include "core/records/photo_data.h"
 
 class QLabel;
 class QToolButton;
@@ -20,7 +21,7 @@ namespace motors {
 class APP_EXPORT PhotoViewer : public QWidget {
   Q_OBJECT
  public:
-  PhotoViewer(QWidget* window, std::vector<std::string> photos, int index, const QString& caption);
+  PhotoViewer(QWidget* window, std::vector<PhotoData> photos, int index, const QString& caption);
 
   int index() const { return index_; }
   int count() const { return static_cast<int>(photos_.size()); }
@@ -42,7 +43,7 @@ class APP_EXPORT PhotoViewer : public QWidget {
  private:
   void place();
 
-  std::vector<std::string> photos_;
+  std::vector<PhotoData> photos_;
   int index_ = 0;
   int request_ = 0;
   double zoom_ = 1;
@@ -58,7 +59,7 @@ class APP_EXPORT PhotoViewer : public QWidget {
 };
 
 // Opens the viewer over the window of screen at that photo.
-APP_EXPORT PhotoViewer* showPhotoViewer(QWidget* screen, std::vector<std::string> photos, int index,
+APP_EXPORT PhotoViewer* showPhotoViewer(QWidget* screen, std::vector<PhotoData> photos, int index,
                                         const QString& caption);
 
 }  // namespace motors

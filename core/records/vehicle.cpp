@@ -67,7 +67,11 @@ std::optional<Vehicle> Vehicle::fromJson(const JsonValue& o) {
   v.rcOk = asB(g("rc_ok"));
   v.accidentFree = asB(g("accident_free"));
   v.notes = asOptS(g("notes"));
-  if (!asTextList(g("photos"), v.photos)) return std::nullopt;
+  if (const JsonValue* p = g("photos"); p && !p->isNull()) {
+    if (!p->isArray()) return std::nullopt;
+    v.photos.reserve(p->asArray().size());
+    for (const JsonValue& e : p->asArray()) v.photos.emplace_back(textForm(e));
+  }
   if (auto c = asDate(g("created_at"))) v.createdAt = *c;
   v.custodyUntil = asDate(g("custody_until"));
   v.custodyFee = asD(g("custody_fee"));
@@ -101,14 +105,26 @@ std::optional<Vehicle> Vehicle::fromJson(const JsonValue& o) {
 
 std::string Vehicle::photosJson() const {
   size_t n = 2;
-  for (const auto& p : photos) n += p.size() + 3;
+  for (const auto& p : photos) n += p.jsonBody().size() + 3;
   std::string out;
   out.reserve(n);
-  JsonWriter w(out);
-  w.beginArray();
-  for (const auto& p : photos) w.string(p);
-  w.endArray();
+  out.push_back('[');
+  for (size_t i = 0; i < photos.size(); ++i) {
+    if (i) out.push_back(',');
+    out.push_back('"');
+    out.append(photos[i].jsonBody());
+    out.push_back('"');
+  }
+  out.push_back(']');
   return out;
+}
+
+size_t Vehicle::photosAt(std::string_view text) {
+  // Inside a string value every quotation mark is escaped, so the first
+  // unescaped ,"photos": is the member itself.
+  static constexpr std::string_view kKey = ",\"photos\":";
+  size_t at = text.find(kKey);
+  return at == std::string_view::npos ? std::string_view::npos : at + kKey.size();
 }
 
 void Vehicle::writeJson(JsonWriter& w, const std::string* photosJsonText) const {
@@ -143,9 +159,7 @@ void Vehicle::writeJson(JsonWriter& w, const std::string* photosJsonText) const 
   if (photosJsonText) {
     w.raw(*photosJsonText);
   } else {
-    w.beginArray();
-    for (const auto& p : photos) w.string(p);
-    w.endArray();
+    w.raw(photosJson());
   }
   w.field("created_at", createdAt.isoString());
   w.field("custody_until", dateStr(custodyUntil));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/json/json_value.h"
+#include "core/records/photo_data.h"
 #include "core/time/local_date_time.h"
 
 namespace motors {
@@ -52,7 +53,7 @@ struct Vehicle {
   bool rcOk = false;
   bool accidentFree = false;
   std::optional<std::string> notes;
-  std::vector<std::string> photos;
+  std::vector<PhotoData> photos;
   LocalDateTime createdAt = LocalDateTime::now();
   OptDate custodyUntil;
   double custodyFee = 0;
@@ -88,6 +89,9 @@ struct Vehicle {
   std::string toJson() const;
   // The JSON array of the photos, as writeJson writes it.
   std::string photosJson() const;
+  // Where the photos array starts in a text writeJson made with "[]" for it:
+  // the photos are spliced in there when the document is written.
+  static size_t photosAt(std::string_view text);
 
   bool operator==(const Vehicle&) const = default;
 };

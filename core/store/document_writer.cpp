@@ -7,7 +7,7 @@ namespace motors {
 std::string DocumentSnapshot::join() const {
   std::string out;
   out.reserve(bytes);
-  for (const auto& p : pieces) out.append(*p);
+  for (const auto& p : pieces) out.append(p.text);
   return out;
 }
 
@@ -63,7 +63,7 @@ void DocumentWriter::run() {
       // photos) for the length of the write.
       std::vector<std::string_view> parts;
       parts.reserve(snap->pieces.size());
-      for (const auto& p : snap->pieces) parts.emplace_back(*p);
+      for (const auto& p : snap->pieces) parts.push_back(p.text);
       ok = prefs_ && prefs_->setStringParts(key_, parts);
     } catch (...) {
       // Out of memory on the way to the disk, or a store that throws: the

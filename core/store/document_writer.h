@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -13,14 +14,25 @@ namespace motors {
 
 class Preferences;
 
-// The store document as a sequence of immutable pieces (list headers and
-// cached record texts). Taking one costs a pointer copy per record.
+// The store document as a sequence of immutable pieces (list headers, cached
+// record texts, photos). A piece is a view kept valid by its owner, so a
+// photo goes to the file from the buffer the records hold, and taking a
+// snapshot costs a pointer copy per piece.
 struct DocumentSnapshot {
-  std::vector<std::shared_ptr<const std::string>> pieces;
+  struct Piece {
+    std::shared_ptr<const void> owner;
+    std::string_view text;
+  };
+  std::vector<Piece> pieces;
   size_t bytes = 0;
   void add(std::shared_ptr<const std::string> p) {
-    bytes += p->size();
-    pieces.push_back(std::move(p));
+    std::string_view text = *p;
+    add(std::move(p), text);
+  }
+  void add(std::shared_ptr<const void> owner, std::string_view text) {
+    if (text.empty()) return;
+    bytes += text.size();
+    pieces.push_back({std::move(owner), text});
   }
   std::string join() const;
 };

@@ -53,6 +53,16 @@ std::shared_ptr<const std::string> encode(const T& r) {
   return s;
 }
 
+// A vehicle's cached text holds "[]" for its photos: they are spliced in
+// from their own buffers when the document is written (see snapshot()).
+std::shared_ptr<const std::string> encode(const Vehicle& v) {
+  static const std::string kNoPhotos = "[]";
+  auto s = std::make_shared<std::string>();
+  JsonWriter w(*s);
+  v.writeJson(w, &kNoPhotos);
+  return s;
+}
+
 }  // namespace
 
 // The content of a store document, decoded and encoded again, ready to be
@@ -72,7 +82,6 @@ struct RecordVectors<std::tuple<Lists...>> {
 struct LoadedDocument {
   RecordVectors<std::remove_const_t<decltype(StoreLists::kTable)>>::type records;
   std::string profile[6];
-  std::vector<std::shared_ptr<const std::string>> photoTexts;  // per vehicle, null when not encoded
   // Encoded record texts per list (in list order), empty when not encoded,
   // and the same texts joined in the lists' chunks.
   std::vector<std::shared_ptr<const std::string>> texts[StoreLists::kCount];
@@ -254,16 +263,9 @@ void encodeDocument(LoadedDocument& doc) {
     using Record = typename std::remove_cvref_t<decltype(list)>::Record;
     auto& items = std::get<I>(doc.records);
     if constexpr (std::is_same_v<Record, Vehicle>) {
-      // Vehicles reuse their encoded photos and are chunked one by one.
+      // Vehicles are chunked one by one; their photos are not encoded at all.
       tasks.push_back({items.size(), [&doc, &items] {
-                         doc.texts[I].clear();
-                         doc.texts[I].reserve(items.size());
-                         for (size_t i = 0; i < items.size(); ++i) {
-                           auto t = std::make_shared<std::string>();
-                           JsonWriter w(*t);
-                           items[i].writeJson(w, doc.photoTexts[i].get());
-                           doc.texts[I].push_back(std::move(t));
-                         }
+                         encodeAllTexts(items, doc.texts[I]);
                          joinChunks(doc.texts[I], 1, doc.chunks[I]);
                        }});
     } else {
@@ -325,11 +327,6 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
     if (parsed && !decoded) text = prefs->getString(kStoreKey);
   }  // the parser's copy goes before anything is encoded
   if (decoded) {
-    // Photos are the bulk of a large shop's document: encode them here,
-    // off the UI thread, so the first change after start does not.
-    doc->photoTexts.reserve(doc->vehicles().size());
-    for (const auto& v : doc->vehicles())
-      doc->photoTexts.push_back(v.photos.empty() ? nullptr : std::make_shared<const std::string>(v.photosJson()));
     if (encodeAll) encodeDocument(*doc);
     return doc;
   }
@@ -364,8 +361,6 @@ void MotorStore::adopt(LoadedDocument& doc) {
     (this->*list.member).replaceAll(std::move(std::get<I>(doc.records)), std::move(doc.texts[I]),
                                     std::move(doc.chunks[I]));
   });
-  for (size_t i = 0; i < doc.photoTexts.size() && i < vehicles_.size(); ++i)
-    vehicles_.bulk_[i] = std::move(doc.photoTexts[i]);
   for (size_t i = 0; i < vehicles_.size(); ++i)
     if (vehicleNeedsUids(vehicles_[i])) vehicles_.uidChecks_.push_back(i);
   shopName_ = std::move(doc.profile[0]);
@@ -480,16 +475,43 @@ DocumentSnapshot MotorStore::snapshot() {
   StoreLists::forEach([&](auto index, const auto& spec) {
     using Record = typename std::remove_cvref_t<decltype(spec)>::Record;
     if constexpr (std::is_same_v<Record, Vehicle>) {
-      // Vehicles keep their encoded photos apart, so an edit of other fields
-      // never re-encodes the images.
-      addList(index, vehicles_, [this](size_t i) -> std::shared_ptr<const std::string> {
-        if (!vehicles_.bulk_[i]) vehicles_.bulk_[i] = piece(vehicles_[i].photosJson());
-        auto s = std::make_shared<std::string>();
-        s->reserve(1024 + vehicles_.bulk_[i]->size());
-        JsonWriter w(*s);
-        vehicles_[i].writeJson(w, vehicles_.bulk_[i].get());
-        return s;
-      });
+      // The photos go out from the buffers the records hold, between the
+      // two halves of the vehicle's cached text: an edit of other fields
+      // never touches the images, and they are never copied for a save.
+      static const auto openPhotos = piece("[\"");
+      static const auto between = piece("\",\"");
+      static const auto closePhotos = piece("\"]");
+      snap.add(opens[index]);
+      for (size_t i = 0; i < vehicles_.size(); ++i) {
+        if (i) snap.add(comma);
+        auto& text = vehicles_.texts_[i];
+        if (!text) text = encode(vehicles_[i]);
+        const auto& photos = vehicles_[i].photos;
+        if (photos.empty()) {
+          snap.add(text);
+          continue;
+        }
+        const std::string_view whole = *text;
+        const size_t at = Vehicle::photosAt(whole);
+        if (at == std::string_view::npos || whole.substr(at, 2) != "[]") {
+          // Not a text this store made: write the vehicle whole rather than
+          // lose its photos.
+          auto full = std::make_shared<std::string>();
+          JsonWriter w(*full);
+          vehicles_[i].writeJson(w);
+          snap.add(std::move(full));
+          continue;
+        }
+        snap.add(text, whole.substr(0, at));
+        snap.add(openPhotos);
+        for (size_t k = 0; k < photos.size(); ++k) {
+          if (k) snap.add(between);
+          snap.add(photos[k].owner(), photos[k].jsonBody());
+        }
+        snap.add(closePhotos);
+        snap.add(text, whole.substr(at + 2));  // past the "[]"
+      }
+      snap.add(close);
     } else {
       addList(index, this->*spec.member, plain(this->*spec.member));
     }

@@ -537,7 +537,7 @@ std::optional<std::string> photoUploadBody(const MotorStore& store, const PhotoU
     if (v.uid != upload.vehicleUid) continue;
     const size_t n = std::min(v.photos.size(), v.photoUids.size());
     for (size_t i = 0; i < n; ++i)
-      if (v.photoUids[i] == upload.photoUid) return photoUploadWire(v.uid, upload.photoUid, v.photos[i], i);
+      if (v.photoUids[i] == upload.photoUid) return photoUploadWire(v.uid, upload.photoUid, v.photos[i].view(), i);
   }
   return std::nullopt;
 }

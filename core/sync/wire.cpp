@@ -149,10 +149,9 @@ void appendRecordWire(const MotorStore& store, size_t kind, size_t index, const 
     constexpr size_t K = decltype(kc)::value;
     using Record = typename KindAt<K>::Record;
     const auto& r = KindAt<K>::list(store)[index];
-    // The text the last save made serves when it has no photos to skip.
-    bool reuse = true;
-    if constexpr (K == kKindVehicle) reuse = r.photos.empty();
-    if (reuse) text = store.syncSavedText<Record>(index);
+    // The text the last save made serves as it is: a vehicle's holds no
+    // photos (they are spliced in only when the document is written).
+    text = store.syncSavedText<Record>(index);
     if (text) return;
     scratch.clear();
     JsonWriter w(scratch);

@@ -217,7 +217,7 @@ TEST_F(Records, VehicleFieldsReadByTheirRules) {
       {R"({"acq_date":""})", [](const Vehicle& v) { EXPECT_EQ(v.acqDate, std::nullopt); }},
       {R"({"acq_date":"05/03/2024"})", [](const Vehicle& v) { EXPECT_EQ(v.acqDate, std::nullopt); }},
       {R"({"photos":["abc",5]})",
-       [](const Vehicle& v) { EXPECT_EQ(v.photos, (std::vector<std::string>{"abc", "5"})); }},
+       [](const Vehicle& v) { EXPECT_EQ(v.photos, (std::vector<PhotoData>{"abc", "5"})); }},
       {R"({"reg_no":5,"status":7})",
        [](const Vehicle& v) {
          EXPECT_EQ(v.regNo, "5");

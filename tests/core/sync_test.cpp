@@ -521,7 +521,7 @@ TEST_F(SyncTest, WebsiteWinsForEveryKeyItSendsAndOmittedKeysKeepLocalValues) {
   // Not sent, so as they were: other fields, the photos, papers and creation time.
   EXPECT_EQ(v.make, "Maruti");
   EXPECT_EQ(v.year, 2019);
-  EXPECT_EQ(v.photos, (std::vector<std::string>{"QUFB", "QkJC"}));
+  EXPECT_EQ(v.photos, (std::vector<PhotoData>{"QUFB", "QkJC"}));
   EXPECT_EQ(v.photoUids, (std::vector<std::string>{"ph1", "ph2"}));
   EXPECT_EQ(v.papers.size(), 2u);
   EXPECT_EQ(v.createdAt, LocalDateTime::fromParts(2025, 1, 1, 9, 0));
@@ -634,7 +634,7 @@ TEST_F(SyncTest, IncomingDeletionsRemoveItemsAndTheirPrints) {
   ASSERT_EQ(s.sales().size(), 1u);
   EXPECT_EQ(s.sales()[0].uid, "s2");
   EXPECT_EQ(s.vehicles()[0].papers.size(), 1u);
-  EXPECT_EQ(s.vehicles()[0].photos, std::vector<std::string>{"QkJC"});
+  EXPECT_EQ(s.vehicles()[0].photos, std::vector<PhotoData>{"QkJC"});
   EXPECT_EQ(s.vehicles()[0].photoUids, std::vector<std::string>{"ph2"});
   for (const char* k : {"sale:s1", "paper:pp1", "photo:ph1"}) EXPECT_FALSE(d->state.prints.contains(k)) << k;
   EXPECT_TRUE(d->state.prints.contains("photo:ph2"));
@@ -662,7 +662,7 @@ TEST_F(SyncTest, ReceivedPhotosAreHeldOnlyWhenDownloaded) {
   EXPECT_FALSE(d->s().syncAttachPhoto("v2", "wph1", "SU1H"));
   finishSyncAnswer(d->s(), d->state, d->cache, *answer);
 
-  EXPECT_EQ(d->s().vehicles()[1].photos, std::vector<std::string>{"SU1H"});
+  EXPECT_EQ(d->s().vehicles()[1].photos, std::vector<PhotoData>{"SU1H"});
   EXPECT_EQ(printOf(d->state.prints, "photo:wph1"), "p");
   EXPECT_FALSE(d->state.prints.contains("photo:wph2"));
   // Neither goes back up, and the missing one is not deleted on the website.
@@ -755,7 +755,7 @@ std::map<std::string, std::string> shopView(const MotorStore& s) {
   for (const auto& item : syncOutgoing(s)) out[item.key] = item.wire;
   for (const Vehicle& v : s.vehicles())
     for (size_t i = 0; i < v.photos.size() && i < v.photoUids.size(); ++i)
-      out["photo:" + v.photoUids[i]] = v.uid + "#" + std::to_string(i) + ":" + v.photos[i];
+      out["photo:" + v.photoUids[i]] = v.uid + "#" + std::to_string(i) + ":" + v.photos[i].str();
   out["profile"] = profileJson(s);
   return out;
 }
@@ -790,8 +790,8 @@ TEST_F(SyncTest, TwoPhonesExchangingThroughTheWebsiteEndWithTheSameBooks) {
   EXPECT_EQ(shopView(b.s()), shopView(a.s()));
   EXPECT_EQ(a.s().expenses().size(), 2u);
   EXPECT_EQ(b.s().payments().size(), 0u);
-  EXPECT_EQ(b.s().vehicles()[1].photos, std::vector<std::string>{"TkVX"});
-  EXPECT_EQ(a.s().vehicles()[0].photos, std::vector<std::string>{"QUFB"});
+  EXPECT_EQ(b.s().vehicles()[1].photos, std::vector<PhotoData>{"TkVX"});
+  EXPECT_EQ(a.s().vehicles()[0].photos, std::vector<PhotoData>{"QUFB"});
   EXPECT_EQ(a.s().shopTagline(), "Since 1998");
 
   // Settled: neither has anything left to send.

@@ -95,7 +95,7 @@ TEST_F(VehicleOpsTest, SaveVehicleReplacesTheRecordWithTheSameId) {
   // The saved document carries the new photo too, not a stale encoding of it.
   reopen();
   EXPECT_EQ(vehicle(2).askPrice, 720000);
-  EXPECT_EQ(vehicle(2).photos, std::vector<std::string>{"cGhvdG8x"});
+  EXPECT_EQ(vehicle(2).photos, std::vector<PhotoData>{"cGhvdG8x"});
   EXPECT_EQ(vehicle(1).askPrice, 350000);
 
   Vehicle stray = bought();
@@ -309,7 +309,7 @@ TEST_F(VehicleOpsTest, PhotoUidsStayAlignedWithPhotos) {
                         "photo_uids":["1111111111111111","2222222222222222","3333333333333333"]}]})");
 
   ASSERT_TRUE(s().addVehiclePhoto(2, "ZA=="));
-  EXPECT_EQ(vehicle(2).photos, (std::vector<std::string>{"YQ==", "Yg==", "ZA=="}));
+  EXPECT_EQ(vehicle(2).photos, (std::vector<PhotoData>{"YQ==", "Yg==", "ZA=="}));
   ASSERT_EQ(vehicle(2).photoUids.size(), 3u);
   EXPECT_EQ(vehicle(2).photoUids[0], "1111111111111111");
   EXPECT_EQ(vehicle(2).photoUids[1], "2222222222222222");
@@ -317,12 +317,12 @@ TEST_F(VehicleOpsTest, PhotoUidsStayAlignedWithPhotos) {
   EXPECT_NE(vehicle(2).photoUids[2], "3333333333333333");
 
   ASSERT_TRUE(s().removeVehiclePhoto(1, 2));
-  EXPECT_EQ(vehicle(1).photos, (std::vector<std::string>{"YQ==", "Yg=="}));
+  EXPECT_EQ(vehicle(1).photos, (std::vector<PhotoData>{"YQ==", "Yg=="}));
   ASSERT_EQ(vehicle(1).photoUids.size(), 2u);
   EXPECT_EQ(vehicle(1).photoUids[0], "aaaaaaaaaaaaaaaa");
 
   ASSERT_TRUE(s().removeVehiclePhoto(2, 0));
-  EXPECT_EQ(vehicle(2).photos, (std::vector<std::string>{"Yg==", "ZA=="}));
+  EXPECT_EQ(vehicle(2).photos, (std::vector<PhotoData>{"Yg==", "ZA=="}));
   EXPECT_EQ(vehicle(2).photoUids[0], "2222222222222222");
   EXPECT_EQ(commits, 3);
 
@@ -336,14 +336,14 @@ TEST_F(VehicleOpsTest, PhotoUidsStayAlignedWithPhotos) {
   EXPECT_EQ(uids.size(), 4u);
 
   reopen();
-  EXPECT_EQ(vehicle(2).photos, (std::vector<std::string>{"Yg==", "ZA=="}));
+  EXPECT_EQ(vehicle(2).photos, (std::vector<PhotoData>{"Yg==", "ZA=="}));
 }
 
 TEST_F(VehicleOpsTest, RemovingAPhotoOutsideTheListChangesNoPhoto) {
   open(R"({"vehicles":[{"id":1,"photos":["YQ=="]}]})");
   for (int64_t index : {-1, 1, 5}) {
     EXPECT_FALSE(s().removeVehiclePhoto(1, index)) << index;
-    EXPECT_EQ(vehicle(1).photos, std::vector<std::string>{"YQ=="});
+    EXPECT_EQ(vehicle(1).photos, std::vector<PhotoData>{"YQ=="});
     EXPECT_EQ(vehicle(1).photoUids.size(), 1u);
   }
   EXPECT_EQ(commits, 3);  // the uids given on the way are saved

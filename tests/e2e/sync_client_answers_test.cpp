@@ -281,7 +281,7 @@ TEST_F(FakeSync, APhotoThatWillNotDownloadIsNotHeldAndNotDeletedOnTheWebsite) {
   const Vehicle* v = device->vehicle("veh1");
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->photoUids, std::vector<std::string>{"ph3"});
-  EXPECT_EQ(v->photos, std::vector<std::string>{base64Of(png)});
+  EXPECT_EQ(v->photos, std::vector<PhotoData>{base64Of(png)});
   const SyncPrints& prints = sync().syncState().prints;
   EXPECT_NE(prints.find("photo:ph3"), nullptr);
   EXPECT_EQ(prints.find("photo:ph1"), nullptr);
