@@ -7,6 +7,7 @@
 
 #include "app/family/family_context.h"
 #include "app/family/shared_profile.h"
+#include "app/family/placements.h"
 #include "app/family/zoom.h"
 #include "app/i18n/i18n.h"
 #include "app/shell/home_shell.h"
@@ -37,7 +38,8 @@ QWidget* createShellRoot(Preferences& prefs) {
   setFamilyPreferences(&prefs);
   auto* shellApp = new MotorsApp(borrowed);
   auto* shell = new HomeShell(*shellApp);
-  auto* root = new VeskZoom(shell);
+  // Notices from the family web host sit around the zoomed page, never magnified with it.
+  auto* root = new VeskPlacesHost(new VeskZoom(shell));
   shellApp->setParent(root);
   watchSaveFailures(*shellApp, shell);
   // The shop name meets the family's shared profile once the store holds its data.

@@ -21,6 +21,7 @@
 
 #include "app/platform/accessible_names.h"
 #include "app/family/family_buttons.h"
+#include "app/family/placements.h"
 #include "app/family/zoom.h"
 #include "app/screens/backups_screen.h"
 #include "app/screens/calendar_screen.h"
@@ -337,7 +338,7 @@ void HomeShell::showAbout() {
 }
 
 void HomeShell::pushPage(const QString& title, QWidget* page) {
-  auto* wrapper = new PushedPage(title, new VeskZoom(new HudBackground(page)));
+  auto* wrapper = new PushedPage(title, new VeskPlacesHost(new VeskZoom(new HudBackground(page))));
   connect(wrapper, &PushedPage::backRequested, this, &HomeShell::popPage);
   root_->addWidget(wrapper);
   root_->setCurrentWidget(wrapper);
