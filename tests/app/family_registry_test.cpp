@@ -105,7 +105,7 @@ class FamilyRegistryTest : public ::testing::Test {
       qunsetenv(kWebBaseEnv);
     else
       qputenv(kWebBaseEnv, savedBase);
-    setLang("en");
+    // The bundled catalogue in English, kept nowhere.
     initI18n(nullptr);
   }
 
