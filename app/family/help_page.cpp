@@ -1,5 +1,6 @@
 #include "app/family/help_page.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -533,7 +534,7 @@ VeskHelpPage::VeskHelpPage(QWidget* parent) : QWidget(parent) {
   search_ = new QLineEdit(content);
   search_->setObjectName(QStringLiteral("help.search"));
   search_->setClearButtonEnabled(true);
-  search_->addAction(hudIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+  searchIcon_ = search_->addAction(hudIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
   column->addWidget(search_);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     query_ = text;
@@ -605,6 +606,13 @@ void VeskHelpPage::retranslate() {
   offlineLine_->setText(rt(kNoInternet));
   search_->setPlaceholderText(rt("Search help"));
   search_->setAccessibleName(rt("Search help"));
+  // The icon is a button of its own to a screen reader.
+  searchIcon_->setText(rt("Search help"));
+  searchIcon_->setToolTip(rt("Search help"));
+  if (auto* clear = search_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+    clear->setText(t("Clear"));
+    clear->setToolTip(t("Clear"));
+  }
   contact_->setText(QStringLiteral("🎫 ") + rt("Contact support"));
   contact_->setAccessibleName(rt("Contact support"));
   center_->setText(QStringLiteral("📚 ") + rt("Open the full Help Center"));
@@ -614,7 +622,7 @@ void VeskHelpPage::retranslate() {
 
 void VeskHelpPage::restyle() {
   setTextColour(offlineLine_, currentHudTheme().colors.danger);
-  for (QAction* action : search_->actions()) action->setIcon(hudIcon(QStringLiteral("search")));
+  searchIcon_->setIcon(hudIcon(QStringLiteral("search")));
 }
 
 void VeskHelpPage::renderAsking() {

@@ -19,6 +19,7 @@
 #include "app/app_export.h"
 #include "app/theme/hud_panel.h"
 
+class QAction;
 class QBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -134,6 +135,7 @@ class APP_EXPORT VeskHelpPage : public QWidget {
   QVBoxLayout* chatsLayout_ = nullptr;
   QLabel* offlineLine_ = nullptr;
   QLineEdit* search_ = nullptr;
+  QAction* searchIcon_ = nullptr;
   QWidget* topicsBox_ = nullptr;
   QVBoxLayout* topicsLayout_ = nullptr;
   QBoxLayout* buttonsRow_ = nullptr;

@@ -13,6 +13,7 @@
 
 #include "app/family/family_context.h"
 #include "app/family/help_page.h"
+#include "app/platform/accessible_names.h"
 #include "app/platform/url_launcher.h"
 #include "app/widgets/message_bar.h"
 #include "core/prefs/memory_preferences.h"
@@ -382,7 +383,22 @@ TEST_F(HelpPageTest, ContactSupportRefusesAnEmptyContactAndReportsTheTicket) {
 
 TEST_F(HelpPageTest, TheHelpCenterOpensInTheBrowserAndControlsHaveNames) {
   web.answer("/api/v1/help/app/motors", 200, kTopics);
+  web.answer("/api/v1/help/ask", 200, R"({"answer":"See this.","sources":[{"id":"t2","title":"Payments"}]})");
   open();
+  type("help.question", "payments?");
+  page->ask();
+  ASSERT_TRUE(waitUntil([&] { return sourceChips().size() == 1; }));
+  type("help.search", "pay");  // shows the field's clear button too
+  // Every control, the topic cards and the source chips included, announces a name.
+  int controls = 0;
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (!w->isVisible() || !isAccessibleControl(w)) continue;
+    ++controls;
+    EXPECT_FALSE(announcedName(w).isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+  }
+  EXPECT_GT(controls, 5);
+  EXPECT_EQ(announcedName(card("t2")), "Payments");
+  EXPECT_EQ(announcedName(sourceChips().first()), "Payments");
   QTest::mouseClick(button("help.center"), Qt::LeftButton);
   EXPECT_EQ(opened, QList<QUrl>{QUrl(QString::fromUtf8(web.base()) + "/help/")});
   EXPECT_EQ(button("help.contact")->text(), "🎫 Contact support");
