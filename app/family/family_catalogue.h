@@ -6,6 +6,8 @@
 #include <array>
 #include <span>
 
+#include "app/app_export.h"
+
 namespace motors {
 
 inline constexpr std::array<const char*, 12> kFamilyLanguages = {"hi", "mr", "bn", "te", "ta", "gu",
@@ -17,6 +19,6 @@ struct FamilyEntry {
 };
 
 // Every entry, in no particular order; each English text once.
-std::span<const FamilyEntry> familyCatalogue();
+APP_EXPORT std::span<const FamilyEntry> familyCatalogue();
 
 }  // namespace motors
