@@ -4,6 +4,10 @@
 #include <QToolButton>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -18,6 +22,8 @@
 #include "app/screens/vehicles_screen.h"
 #include "app/screens/care_screen.h"
 #include "app/family/help_page.h"
+#include "app/family/family_context.h"
+#include "app/family/placements.h"
 #include "app/family/registry.h"
 #include "app/platform/url_launcher.h"
 #include "app/shell/home_shell.h"
@@ -146,6 +152,33 @@ QString onCareButton(HomeShell& shell, int tab, const char* button) {
   return QStringLiteral("the customer care page shows no %1 button").arg(QLatin1String(button));
 }
 
+// Sample notices: two banners in the top strip, cards in the bottom one and a pop-up.
+QString showSamplePlacements(HomeShell&) {
+  // The countdown's end three days ahead, in Indian time as the host writes it.
+  const QString until =
+      QDateTime::fromMSecsSinceEpoch(familyNowMs() + (3LL * 24 * 3600 + 5 * 3600) * 1000, QTimeZone(19800))
+          .toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
+  auto item = [](const char* json) { return QJsonDocument::fromJson(QByteArray(json)).object(); };
+  QJsonObject countdown = item(R"({"id":"sample-sale","pos":"top","type":"countdown","title":"Monsoon service camp ends in",
+    "after":"The camp is over","label":"Book a slot","url":"https://example.com/book"})");
+  countdown.insert(QStringLiteral("until"), until);
+  veskPlaces().setItems({
+      item(R"({"id":"sample-offer","pos":"top","title":"Free car wash with every full service",
+        "text":"This week only, at the counter or by phone.","label":"Call the workshop","url":"tel:+911234567890",
+        "bg1":"#3B4D8C","bg2":"#6C8CFF"})"),
+      countdown,
+      item(R"({"id":"sample-cards","pos":"bottom","type":"cards","title":"From the family",
+        "items":[{"icon":"🧾","title":"Billing for shops","text":"Invoices and GST returns","url":"https://example.com/a"},
+                 {"icon":"📦","title":"Parts catalogue","text":"Prices from your vendors"},
+                 {"icon":"📅","title":"Bookings","text":"Let customers pick a slot online"}]})"),
+      item(R"({"id":"sample-popup","pos":"popup","type":"buttons","bg1":"#0B1020","bg2":"#3B4D8C",
+        "items":[{"label":"See what is new","url":"https://example.com/new"},
+                 {"label":"Later","kind":"ghost","url":"https://example.com"}]})"),
+  });
+  QCoreApplication::processEvents();
+  return {};
+}
+
 const std::vector<ScreenOpener>& table() {
   static const std::vector<ScreenOpener> openers{{
       {"about", "the about dialog", overflow("about")},
@@ -233,6 +266,7 @@ const std::vector<ScreenOpener>& table() {
          });
        })},
       {"expense-form", "the new expense form", onTab<BooksScreen>("Books", openByButton<BooksScreen>)},
+      {"placements", "sample notices: a top and a bottom strip and the pop-up", showSamplePlacements},
   }};
   return openers;
 }
