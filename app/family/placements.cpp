@@ -362,6 +362,9 @@ void VeskPlaces::resetForTests() {
   pendingLang_.clear();
   pictures_.clear();
   delete firstFrameWatch_.data();
+  // Calls in flight end here, and their kept-alive connections with them.
+  delete requester_;
+  requester_ = nullptr;
   emit itemsChanged();
   emit closedChanged();
 }

@@ -172,6 +172,9 @@ TEST_F(FamilyPlacesE2E, FetchedShownClosedForTheDayAndCachedForTheNextStart) {
 
   // Next start, the same day, with the host gone: the cache shows at once, the
   // closed one stays closed and the failed fetch changes nothing.
+  delete window;
+  window = nullptr;
+  veskPlaces().resetForTests();  // the run ends, and its connections with it
   stopServer();
   startApp();
   EXPECT_TRUE(shown("hi-top"));
