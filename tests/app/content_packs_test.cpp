@@ -166,7 +166,11 @@ TEST_F(ContentRefreshTest, StoresCheckedFilesWithTheirVersionsOncePerRun) {
   ASSERT_FALSE(seen.isEmpty());
   EXPECT_EQ(seen.first().target, "/static/app-content/motors/manifest.json?t=" +
                                      QByteArray::number(1'780'000'000'000 / 60000));
-  EXPECT_EQ(web.count("/static/app-content/motors/files/good.json"), 2);
+  // Files are fetched one at a time in the manifest's own order (not sorted by name).
+  QList<QByteArray> files;
+  for (const auto& s : seen.mid(1)) files << s.path.mid(QByteArray("/static/app-content/motors/").size());
+  EXPECT_EQ(files, (QList<QByteArray>{"files/good.json", "files/deep.json", "files/scalar.json", "files/good.json",
+                                      "files/latin1.json", "files/broken.json", "files/missing.json"}));
 
   // A second call in the same run joins the first: nothing more is asked.
   const auto asked = web.seen().size();
