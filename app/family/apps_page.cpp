@@ -552,6 +552,7 @@ void VeskAppsPage::showChips() {
     auto* chip = new ProfileChip(rt(entry.label) + QStringLiteral(": ") + value, chips_);
     chip->setObjectName(QStringLiteral("vesk.apps.chip.") + QString::fromLatin1(entry.key));
     flow->addWidget(chip);
+    chip->show();
     ++shown;
   }
   chips_->setVisible(shown > 0);
@@ -618,6 +619,7 @@ void VeskAppsPage::showUpdates() {
       line->addWidget(check, 0, Qt::AlignVCenter);
     }
     updateRows_->addWidget(row);
+    row->show();
   };
 
   const std::optional<VeskApp> self = veskAppById(QString::fromLatin1(kVeskAppId));
@@ -640,7 +642,9 @@ void VeskAppsPage::showCatalogue() {
     if (!isSelf(app)) apps << app;
   QWidget* host = catalogue_->parentWidget();
   for (const auto& [section, members] : veskBySection(apps)) {
-    catalogue_->addWidget(new VeskSectionHeader(section, static_cast<int>(members.size()), host));
+    auto* header = new VeskSectionHeader(section, static_cast<int>(members.size()), host);
+    catalogue_->addWidget(header);
+    header->show();
     auto* grid = new ResponsiveGrid({}, host);
     grid->setObjectName(QStringLiteral("vesk.apps.grid.") + section.id);
     for (const VeskApp& app : members) {
@@ -652,6 +656,8 @@ void VeskAppsPage::showCatalogue() {
       tiles_ << tile;
     }
     catalogue_->addWidget(grid);
+    // Shown now, not on the next turn of the event loop: a redraw is complete at once.
+    grid->show();
   }
   chainTabOrder();
 }

@@ -285,6 +285,7 @@ TEST_F(FamilyPageTest, UpdatesCardShowsThisAppsOfferOrThatAllIsCurrent) {
     openPage();
     auto* row = find("vesk.apps.row.self");
     ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible());
     EXPECT_EQ(row->findChild<QLabel*>("vesk.apps.row.title")->text(), "This app");
     EXPECT_EQ(row->findChild<QLabel*>("vesk.apps.row.subtitle")->text(), "Up to date");
     EXPECT_NE(row->findChild<QWidget*>("vesk.apps.row.upToDate"), nullptr);

@@ -1,6 +1,8 @@
 #include "tools/snapshot/screen_openers.h"
 
+#include <QEventLoop>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@
 #include "app/shell/home_shell.h"
 #include "app/widgets/message_bar.h"
 #include "app/shell/tabs.h"
+#include "app/family/apps_page.h"
 
 namespace motors::snapshot {
 
@@ -152,6 +155,33 @@ QString onCareButton(HomeShell& shell, int tab, const char* button) {
   return QStringLiteral("the customer care page shows no %1 button").arg(QLatin1String(button));
 }
 
+// The family apps page from the app bar's apps button, once it has loaded and checked for updates.
+QString openAppsPage(HomeShell& shell) {
+  auto* button = shell.findChild<QToolButton*>(QStringLiteral("vesk.appsButton"));
+  if (!button || !button->isVisible()) return QStringLiteral("the app bar has no apps button");
+  button->click();
+  QCoreApplication::processEvents();
+  auto* page = shell.findChild<VeskAppsPage*>();
+  if (!page) return QStringLiteral("the apps page did not open");
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (!page->loading() && !page->checking()) loop.quit();
+  });
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  poll.start();
+  loop.exec();
+  // The page lies under an opaque background, which the window's own repaint does not
+  // reach once the page has stopped animating: it repaints itself for a moment.
+  auto* nudge = new QTimer(page);
+  nudge->setInterval(50);
+  QObject::connect(nudge, &QTimer::timeout, page, [page] { page->update(); });
+  nudge->start();
+  QTimer::singleShot(3000, nudge, &QObject::deleteLater);
+  return page->loading() ? QStringLiteral("the apps page did not load") : QString();
+}
+
 // Sample notices: two banners in the top strip, cards in the bottom one and a pop-up.
 QString showSamplePlacements(HomeShell&) {
   // The countdown's end three days ahead, in Indian time as the host writes it.
@@ -188,6 +218,7 @@ const std::vector<ScreenOpener>& table() {
       {"care", "the customer care page", overflow("care")},
       {"enquiries", "the enquiries page", overflow("enquiries")},
       {"calendar", "the calendar page", overflow("calendar")},
+      {"apps", "the family apps page", openAppsPage},
       {"care-form", "the add form of a customer vehicle", [](HomeShell& s) { return onCareButton(s, 0, "care.add"); }},
       {"history", "the owner-shared history of the first customer vehicle with a registration",
        [](HomeShell& s) { return onCareButton(s, 1, "history"); }},
