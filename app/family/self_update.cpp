@@ -74,7 +74,7 @@ class UpdateDialog : public QDialog {
     setWindowTitle(app.emoji + QLatin1Char(' ') + app.name);
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
-    label_ = new QLabel(rt("Downloading…"), this);
+    label_ = new QLabel(veskDownloadingText(std::nullopt), this);
     label_->setObjectName(QStringLiteral("update-dialog-text"));
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("update-dialog-bar"));
@@ -87,8 +87,7 @@ class UpdateDialog : public QDialog {
   }
 
   void setProgress(double fraction) {
-    const int percent = static_cast<int>(std::lround(fraction * 100.0));
-    label_->setText(rt("Downloading…") + QStringLiteral("  %1%").arg(percent));
+    label_->setText(veskDownloadingText(fraction));
     bar_->setRange(0, 1000);
     bar_->setValue(static_cast<int>(std::lround(fraction * 1000.0)));
   }
@@ -231,6 +230,11 @@ void runVeskUpdate(QWidget* context, const VeskUpdate& update, std::function<voi
         veskDisarmExitHook();
         if (const VeskProgram program = veskProgram(); program.quit) program.quit(0);
       });
+}
+
+QString veskDownloadingText(std::optional<double> progress) {
+  if (!progress) return rt("Downloading…");
+  return rt("Downloading…") + QStringLiteral("  %1%").arg(std::lround(*progress * 100.0));
 }
 
 QString veskBuildDate(std::int64_t build) {

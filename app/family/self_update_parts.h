@@ -96,6 +96,9 @@ APP_EXPORT void veskDisarmExitHook();
 // program is about to end.
 APP_EXPORT bool veskPendingUpdate(QWidget* context, Preferences* prefs);
 
+// The update dialog's text: "Downloading…", then two blanks and the whole percent.
+APP_EXPORT QString veskDownloadingText(std::optional<double> progress);
+
 // Tests: forget the once-per-run check, the exit hook and the count.
 APP_EXPORT void resetVeskSelfUpdateForTests();
 

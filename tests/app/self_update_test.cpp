@@ -15,6 +15,7 @@
 #include "app/family/family_context.h"
 #include "app/family/self_update.h"
 #include "app/family/self_update_parts.h"
+#include "app/main_window.h"
 #include "app/widgets/message_bar.h"
 #include "core/prefs/memory_preferences.h"
 #include "family_stand_in.h"
@@ -69,11 +70,13 @@ class SelfUpdate : public ::testing::Test {
     // A process that has already ended: the scripts started here do not wait for anyone.
     QProcess done;
     done.start("/bin/true");
+    ASSERT_TRUE(done.waitForStarted());
+    const qint64 pid = done.processId();
     done.waitForFinished();
     VeskProgram program;
     program.exe = tmp_.path() + "/program/carvane";
     program.dest = tmp_.path() + "/program";
-    program.pid = done.processId() > 0 ? done.processId() : 999999;
+    program.pid = pid;
     program.quit = [this](int code) { quits_.push_back(code); };
     setVeskProgramForTests(program);
     resetVeskSelfUpdateForTests();
@@ -192,6 +195,14 @@ TEST(SelfUpdateDates, BuildsAreShownAsTheirIndianCalendarDay) {
       {491772, "08-12-2026"}, {0, "01-01-2026"}, {1109, "01-01-2026"}, {1110, "02-01-2026"}, {525599, "01-01-2027"},
   };
   for (const auto& [build, day] : cases) EXPECT_EQ(veskBuildDate(build), QString::fromLatin1(day)) << build;
+}
+
+TEST(SelfUpdateDialog, PercentIsShownOnceKnownRoundedToAWholeNumber) {
+  const std::pair<std::optional<double>, const char*> cases[] = {
+      {std::nullopt, "Downloading…"}, {0.0, "Downloading…  0%"}, {0.456, "Downloading…  46%"},
+      {0.004, "Downloading…  0%"},    {0.995, "Downloading…  100%"}, {1.0, "Downloading…  100%"},
+  };
+  for (const auto& [progress, text] : cases) EXPECT_EQ(veskDownloadingText(progress), QString::fromUtf8(text));
 }
 
 TEST(SelfUpdateNames, OnlyPlainPackageNamesAreAccepted) {
@@ -400,6 +411,24 @@ TEST_F(SelfUpdate, TheCloseHookAppliesTheArmedPackageOnce) {
   veskInstallOnExit(second);
   runVeskExitHook();
   EXPECT_FALSE(veskExitHookArmed());
+}
+
+TEST_F(SelfUpdate, ClosingTheWindowAppliesTheArmedPackageOnlyWhenTheCloseIsAllowed) {
+  const VeskPackage package{put("motors-9.zip", kPackage), kBuild + 28, 0, kPackageSha, kPackageSig};
+  MainWindow window(std::make_unique<MemoryPreferences>());
+  bool allow = false;
+  window.setCloseCheck([&] { return allow; });
+  window.show();
+  veskInstallOnExit(package);
+  window.close();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(veskExitHookArmed()) << "the window stayed: nothing applied";
+  EXPECT_FALSE(QFile::exists(dir() + "/motors_apply.sh"));
+  allow = true;
+  window.close();
+  EXPECT_FALSE(veskExitHookArmed());
+  EXPECT_TRUE(script().contains("motors-9.zip"));
+  EXPECT_TRUE(quits_.empty()) << "the window's own close ends the program";
 }
 
 TEST_F(SelfUpdate, APackageLeftReadyIsAppliedAtStartOnlyWhenNewerPresentUntriedAndIntact) {

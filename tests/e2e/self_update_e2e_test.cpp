@@ -140,6 +140,12 @@ class SelfUpdateE2e : public WebhostTest {
     program.exe = QString::fromStdString((program_ / "carvane").string());
     program.dest = QString::fromStdString(program_.string());
     program.quit = [this](int code) { quits_.push_back(code); };
+    // The process the script waits for: one that has already ended, unless a test says otherwise.
+    QProcess ended;
+    ended.start("/bin/true");
+    ASSERT_TRUE(ended.waitForStarted());
+    program.pid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
     motors::setVeskProgramForTests(program);
   }
 
@@ -271,6 +277,29 @@ TEST_F(SelfUpdateE2e, UpdateIsOfferedDownloadedVerifiedAppliedAndTheProgramResta
   EXPECT_TRUE(waitUntil([&] { return !fs::exists(updateDir() / name_); }));
   EXPECT_FALSE(fs::exists(updateDir() / "unpacked_motors"));
   EXPECT_FALSE(fs::exists(updateDir() / (name_ + ".log")));
+}
+
+TEST_F(SelfUpdateE2e, UpdateButtonDownloadsWithItsDialogThenAppliesAndRestarts) {
+  serve(key("publisher.pem"));
+  const std::optional<VeskUpdate> o = offer();
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->build, build_);
+  EXPECT_EQ(o->size, static_cast<std::int64_t>(package_.size()));
+
+  QWidget page;
+  page.resize(640, 480);
+  page.show();
+  std::optional<bool> result;
+  motors::runVeskUpdate(&page, *o, [&](bool ok) { result = ok; });
+  EXPECT_TRUE(page.findChild<QWidget*>("update-dialog")) << "shown while downloading";
+  ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+  EXPECT_TRUE(*result);
+  EXPECT_EQ(quits_, std::vector<int>{0});
+  EXPECT_TRUE(waitUntil([&] { return !page.findChild<QWidget*>("update-dialog"); }));
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(program_ / "started"); }, 20000))
+      << readFile(updateDir() / (name_ + ".log"));
+  EXPECT_EQ(readFile(program_ / "started"), "new\n");
+  EXPECT_EQ(readFile(program_ / "data" / "notes.txt"), "new notes");
 }
 
 TEST_F(SelfUpdateE2e, TamperedPackagesAreRefusedWithNothingRun) {
