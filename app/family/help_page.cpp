@@ -315,7 +315,8 @@ void veskHelpPost(const QString& name, const QJsonObject& body, QObject* context
             QJsonDocument(body).toJson(QJsonDocument::Compact), limits, [finish](const HttpReply& reply) {
               if (reply.status == 0 || reply.tooLarge) return finish(std::nullopt);
               const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
-              if (!doc.isObject()) return finish(std::nullopt);
+              // A refusal for too many requests says so even when a front sends it without JSON.
+              if (!doc.isObject() && reply.status != 429) return finish(std::nullopt);
               QJsonObject answer = doc.object();
               answer.insert(QStringLiteral("_status"), reply.status);
               finish(std::move(answer));

@@ -42,7 +42,8 @@ APP_EXPORT HelpTopics veskHelpSaved();
 // context has gone.
 APP_EXPORT void veskHelpRefresh(QObject* context, std::function<void(std::optional<HelpTopics>)> done);
 // Posts body to "/api/v1/help/" + name. done gets the answer object with "_status"
-// added (whatever the status), or none without a JSON object. Never once context has gone.
+// added (whatever the status), or none without a JSON object (except for status 429, which
+// always comes back). Never once context has gone.
 APP_EXPORT void veskHelpPost(const QString& name, const QJsonObject& body, QObject* context,
                              std::function<void(std::optional<QJsonObject>)> done);
 

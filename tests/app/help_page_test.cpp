@@ -310,6 +310,8 @@ TEST_F(HelpPageTest, AnswersWithoutAResponseOrWhenRateLimitedSayWhy) {
   };
   const Case cases[] = {
       {429, R"({"answer":"ignored"})", "Too many requests — please try again later."},
+      {200, R"({"answer":"First"})", "First"},
+      {429, "Slow down", "Too many requests — please try again later."},  // a front's page, not JSON
       {500, R"({"answer":"The **service** had a problem."})", "The service had a problem."},
       {200, R"({"sources":[]})", ""},
       {200, "not json", "No internet — showing the help saved on this device."},
@@ -322,7 +324,7 @@ TEST_F(HelpPageTest, AnswersWithoutAResponseOrWhenRateLimitedSayWhy) {
     EXPECT_EQ(texts("help.chat.answer").value(0), c.shown) << c.body.constData();
   }
   // Newest first.
-  EXPECT_EQ(texts("help.chat.question").size(), 4);
+  EXPECT_EQ(texts("help.chat.question").size(), 6);
   // No host at all.
   qputenv("MOTORS_WEB_BASE", "http://127.0.0.1:1");
   type("help.question", "offline?");
@@ -363,7 +365,8 @@ TEST_F(HelpPageTest, ContactSupportRefusesAnEmptyContactAndReportsTheTicket) {
   const QString tooMany = "Too many requests — please try again later.";
   const QString notSent = "Could not send — please try again.";
   const std::tuple<int, QByteArray, QString> failures[] = {
-      {200, R"({"ok":"true","ticket_id":3})", notSent}, {429, R"({"ok":false})", tooMany}, {500, "oops", notSent}};
+      {200, R"({"ok":"true","ticket_id":3})", notSent}, {429, R"({"ok":false})", tooMany}, {500, "oops", notSent},
+      {429, "Slow down", tooMany}};
   for (const auto& [status, body, shown] : failures) {
     web.answer("/api/v1/help/ticket", status, body);
     fillAndSend("", "a@b.in", "hello");
