@@ -282,6 +282,21 @@ class CountBadge : public QWidget {
   QString text_;
 };
 
+// A section title on one line while there is room, wrapped in a narrow window
+// (it never widens the page), with the count right after it either way.
+class SectionTitle : public QLabel {
+ public:
+  SectionTitle(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setFont(hudFont(hud::kTitleMediumSize, hud::kWeightBold));
+    setWordWrap(true);
+  }
+  QSize sizeHint() const override {
+    const QFontMetrics fm(font());
+    const int w = fm.horizontalAdvance(text()) + 2;
+    return QSize(w, heightForWidth(w));
+  }
+};
+
 bool isSelf(const VeskApp& app) { return app.id == QLatin1String(kVeskAppId); }
 
 }  // namespace
@@ -299,9 +314,8 @@ VeskSectionHeader::VeskSectionHeader(const VeskSection& section, int count, QWid
   auto* emoji = emojiLabel(section.emoji, kSectionEmojiSize, this);
   emoji->setFixedWidth(kSectionIndent - hud::kSectionIconGap);
   row->addWidget(emoji);
-  auto* title = textLine(rt(section.title), QStringLiteral("vesk.apps.section.title"), this, hud::kTitleMediumSize,
-                         hud::kWeightBold);
-  title->setWordWrap(false);
+  auto* title = new SectionTitle(rt(section.title), this);
+  title->setObjectName(QStringLiteral("vesk.apps.section.title"));
   row->addWidget(title);
   auto* badge = new CountBadge(count, this);
   badge->setObjectName(QStringLiteral("vesk.apps.section.count"));
