@@ -661,6 +661,9 @@ void VeskPlacesHost::resizeEvent(QResizeEvent* event) {
 
 void VeskPlacesHost::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Placed inside another host since the last look (a pushed page is wrapped
+  // before it joins the shell): settle it before the first paint.
+  if (nested() != shownNested_) rebuild();
   fitStrips();
   veskPlaces().refreshAfterFirstFrame(this);
 }

@@ -549,9 +549,13 @@ TEST_F(PlacementsTest, APopUpTakesTheKeyboardAndEscClosesIt) {
 TEST_F(PlacementsTest, AHostInsideAnotherShowsThePageAlone) {
   cache(R"([{"id":"t","pos":"top","title":"Top"},{"id":"p","pos":"popup","title":"Pop"}])");
   showHost();
+  // Wrapped first, then placed in a container that joins the window, as a pushed page is.
   auto* inner = new VeskPlacesHost(new QLabel(QStringLiteral("Pushed")));
-  page->layout()->addWidget(inner);
-  QCoreApplication::processEvents();
+  auto* pushed = new QWidget;
+  (new QVBoxLayout(pushed))->addWidget(inner);
+  EXPECT_TRUE(inner->topStrip());
+  page->layout()->addWidget(pushed);
+  pushed->show();
   EXPECT_EQ(window->findChildren<QWidget*>("vesk-places-top").size(), 1);
   EXPECT_EQ(window->findChildren<QWidget*>("vesk-places-popup").size(), 1);
   EXPECT_FALSE(inner->topStrip());
