@@ -19,6 +19,7 @@
 #include "app/family/family_context.h"
 #include "app/family/self_update_parts.h"
 #include "app/i18n/i18n.h"
+#include "app/theme/hud_theme.h"
 #include "app/widgets/message_bar.h"
 #include "core/prefs/preferences.h"
 
@@ -74,6 +75,13 @@ class UpdateDialog : public QDialog {
     setWindowTitle(app.emoji + QLatin1Char(' ') + app.name);
     setWindowModality(Qt::ApplicationModal);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    // The title again inside: frameless platforms show no title bar.
+    auto* title = new QLabel(windowTitle(), this);
+    title->setObjectName(QStringLiteral("update-dialog-title"));
+    applyTextRole(title, TextRole::TitleLarge);
+    layout->addWidget(title);
     label_ = new QLabel(veskDownloadingText(std::nullopt), this);
     label_->setObjectName(QStringLiteral("update-dialog-text"));
     bar_ = new QProgressBar(this);
@@ -83,7 +91,7 @@ class UpdateDialog : public QDialog {
     bar_->setAccessibleName(rt("Downloading…"));
     layout->addWidget(label_);
     layout->addWidget(bar_);
-    setMinimumWidth(320);
+    setMinimumWidth(360);
   }
 
   void setProgress(double fraction) {
@@ -203,9 +211,7 @@ void runVeskUpdate(QWidget* context, const VeskUpdate& update, std::function<voi
     return;
   }
   QWidget* parent = context ? context->window() : QApplication::activeWindow();
-  QPointer<UpdateDialog> dialog = new UpdateDialog(update.app, parent);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->open();
+  QPointer<UpdateDialog> dialog = static_cast<UpdateDialog*>(openVeskUpdateDialog(parent, update.app));
   QPointer<QWidget> guard(context);
   veskDownload(
       update, nullptr,
@@ -230,6 +236,14 @@ void runVeskUpdate(QWidget* context, const VeskUpdate& update, std::function<voi
         veskDisarmExitHook();
         if (const VeskProgram program = veskProgram(); program.quit) program.quit(0);
       });
+}
+
+QDialog* openVeskUpdateDialog(QWidget* parent, const VeskApp& app, std::optional<double> progress) {
+  auto* dialog = new UpdateDialog(app, parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  if (progress) dialog->setProgress(*progress);
+  dialog->open();
+  return dialog;
 }
 
 QString veskDownloadingText(std::optional<double> progress) {

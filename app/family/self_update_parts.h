@@ -15,6 +15,7 @@
 #include "app/app_export.h"
 #include "app/family/self_update.h"
 
+class QDialog;
 class QWidget;
 
 namespace motors {
@@ -96,6 +97,10 @@ APP_EXPORT void veskDisarmExitHook();
 // program is about to end.
 APP_EXPORT bool veskPendingUpdate(QWidget* context, Preferences* prefs);
 
+// The update dialog over the whole application, shown; nothing but the end of the
+// download closes it. progress: a value already known (else the bar runs indeterminate).
+APP_EXPORT QDialog* openVeskUpdateDialog(QWidget* parent, const VeskApp& app,
+                                        std::optional<double> progress = std::nullopt);
 // The update dialog's text: "Downloading…", then two blanks and the whole percent.
 APP_EXPORT QString veskDownloadingText(std::optional<double> progress);
 

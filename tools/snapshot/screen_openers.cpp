@@ -27,6 +27,7 @@
 #include "app/family/family_context.h"
 #include "app/family/placements.h"
 #include "app/family/registry.h"
+#include "app/family/self_update_parts.h"
 #include "app/platform/url_launcher.h"
 #include "app/shell/home_shell.h"
 #include "app/widgets/message_bar.h"
@@ -219,6 +220,12 @@ const std::vector<ScreenOpener>& table() {
       {"enquiries", "the enquiries page", overflow("enquiries")},
       {"calendar", "the calendar page", overflow("calendar")},
       {"apps", "the family apps page", openAppsPage},
+      {"update-dialog", "the self-update's download dialog at 46%", [](HomeShell& s) -> QString {
+         const auto self = veskAppById(QString::fromLatin1(kVeskAppId));
+         if (!self) return QStringLiteral("the registry has no entry for this app");
+         openVeskUpdateDialog(&s, *self, 0.456);
+         return {};
+       }},
       {"care-form", "the add form of a customer vehicle", [](HomeShell& s) { return onCareButton(s, 0, "care.add"); }},
       {"history", "the owner-shared history of the first customer vehicle with a registration",
        [](HomeShell& s) { return onCareButton(s, 1, "history"); }},
