@@ -149,7 +149,9 @@ PictureView::PictureView(const QString& src, const QString& alt, const QString& 
                          QWidget* parent)
     : QAbstractButton(parent), compact_(compact) {
   setAccessibleName(alt.isEmpty() ? t("Picture") : alt);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Expanding, compact ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+  policy.setHeightForWidth(!compact);  // full size: as tall as the width asks
+  setSizePolicy(policy);
   if (link.isEmpty()) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -247,7 +249,10 @@ CardTile::CardTile(const QJsonObject& card, std::optional<QColor> textColour, bo
       textColour_(std::move(textColour)),
       onBackground_(onBackground) {
   setFixedSize(kCardWidth, height);
-  setAccessibleName(!title_.trimmed().isEmpty() ? title_ : text_);
+  // Spoken by what it shows: its title, else its text, else its icon or picture.
+  QString spoken = !title_.trimmed().isEmpty() ? title_ : text_.trimmed();
+  if (spoken.isEmpty()) spoken = !img_.isEmpty() ? t("Picture") : icon_.trimmed();
+  setAccessibleName(spoken);
   if (url_.trimmed().isEmpty()) {
     setFocusPolicy(Qt::NoFocus);
   } else {

@@ -6,6 +6,9 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -339,14 +342,26 @@ void VeskPlaces::picture(const QUrl& url, QObject* context, std::function<void(c
   if (first) slot = std::make_shared<PictureSlot>();
   slot->waiting.append({QPointer<QObject>(context), std::move(done)});
   if (!first) return;
-  HttpLimits limits;
-  limits.idleMs = kPictureIdleMs;
-  limits.totalMs = kPictureTotalMs;
-  limits.maxBytes = kMaxPictureBytes;
+  if (!pictureNet_) pictureNet_ = new QNetworkAccessManager(this);
+  QNetworkRequest request(url);
+  // Pictures often sit behind a redirect to another host; never from https down to http.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setTransferTimeout(kPictureIdleMs);
+  QNetworkReply* reply = pictureNet_->get(request);
+  auto* deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+  deadline->start(kPictureTotalMs);
+  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+    if (received > kMaxPictureBytes || total > kMaxPictureBytes) reply->abort();
+  });
   std::shared_ptr<PictureSlot> held = slot;
-  requester().get(url, {}, limits, [held](const HttpReply& reply) {
+  connect(reply, &QNetworkReply::finished, this, [reply, held] {
+    reply->deleteLater();
     held->done = true;
-    if (reply.status == 200 && !reply.tooLarge) held->image = QImage::fromData(reply.body);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() == QNetworkReply::NoError && status == 200)
+      held->image = QImage::fromData(reply->readAll());
     const auto waiting = std::exchange(held->waiting, {});
     for (const auto& [context, callback] : waiting)
       if (context) callback(held->image);
@@ -365,6 +380,11 @@ void VeskPlaces::resetForTests() {
   // Calls in flight end here, and their kept-alive connections with them.
   delete requester_;
   requester_ = nullptr;
+  if (pictureNet_) {
+    for (QNetworkReply* reply : pictureNet_->findChildren<QNetworkReply*>()) reply->disconnect();
+    delete pictureNet_;
+    pictureNet_ = nullptr;
+  }
   emit itemsChanged();
   emit closedChanged();
 }

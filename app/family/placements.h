@@ -25,6 +25,7 @@
 #include "app/app_export.h"
 
 class QHBoxLayout;
+class QNetworkAccessManager;
 class QVBoxLayout;
 
 namespace motors {
@@ -98,6 +99,7 @@ class APP_EXPORT VeskPlaces : public QObject {
   bool refreshPending_ = false;
   QString pendingLang_;
   WebRequester* requester_ = nullptr;
+  QNetworkAccessManager* pictureNet_ = nullptr;
   QPointer<QObject> firstFrameWatch_;
   struct PictureSlot;
   QHash<QString, std::shared_ptr<PictureSlot>> pictures_;

@@ -51,9 +51,13 @@ QByteArray pngBytes(int w, int h) {
 class TinyServer : public QObject {
  public:
   struct Answer {
+    Answer() = default;
+    Answer(int s, QByteArray t, QByteArray b, QByteArray l = {})
+        : status(s), type(std::move(t)), body(std::move(b)), location(std::move(l)) {}
     int status = 200;
     QByteArray type = "application/json";
     QByteArray body;
+    QByteArray location;  // sent as Location when set
   };
 
   TinyServer() {
@@ -84,6 +88,7 @@ class TinyServer : public QObject {
       a = it->second;
     else
       a = {404, "text/plain", "missing"};
+    if (!a.location.isEmpty()) a.type += "\r\nLocation: " + a.location;
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: " + a.type +
                        "\r\nContent-Length: " + QByteArray::number(a.body.size()) +
                        "\r\nConnection: close\r\n\r\n" + a.body;
@@ -348,6 +353,24 @@ TEST_F(PlacementsTest, FailingPicturesLeaveNothingBehind) {
   }
   // A file of this computer is never asked for.
   for (const QByteArray& target : server.requested) EXPECT_FALSE(target.contains("hostname"));
+}
+
+TEST_F(PlacementsTest, APictureFollowsARedirectToAnotherHost) {
+  TinyServer cdn;
+  cdn.answers["/pic.png"] = {200, "image/png", pngBytes(30, 30)};
+  server.answers["/moved.png"] = {302, "text/plain", "", (cdn.base() + "/pic.png").toUtf8()};
+  showHost();
+  veskPlaces().setItems({obj(QStringLiteral(R"({"id":"m","pos":"popup","type":"image","src":"%1/moved.png","alt":"Moved"})")
+                                 .arg(server.base()).toUtf8())});
+  QWidget* picture = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (auto* w : find("vesk-place-m")->findChildren<QAbstractButton*>())
+      if (w->accessibleName() == "Moved" && w->isVisible()) picture = w;
+    return picture != nullptr;
+  }, 5000));
+  // Full size in the pop-up: as wide as the card, in the picture's proportions.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return picture->height() == picture->width(); }, 2000))
+      << picture->width() << "x" << picture->height();
 }
 
 TEST_F(PlacementsTest, ColoursFollowTheRuleOrFallBackToTheTheme) {
