@@ -135,7 +135,7 @@ VeskUpdateCount& veskUpdateCount() {
 }
 
 std::optional<VeskUpdate> veskOffer(const VeskApp& app, std::int64_t currentBuild, const QStringList&, bool android,
-                                    bool install) {
+                                    bool /*install*/) {
   // Phone packages are read with the registry but never offered here.
   if (android) return std::nullopt;
   const std::optional<QJsonObject>& block = veskPlatformBlock(app);
@@ -154,7 +154,7 @@ std::optional<VeskUpdate> veskOffer(const VeskApp& app, std::int64_t currentBuil
   offer.build = build;
   offer.zip = zip.toString();
   offer.size = std::max<std::int64_t>(0, wholeNumber(block->value(QStringLiteral("size"))));
-  offer.install = install && false;  // no installs on this platform
+  offer.install = false;  // nothing is installed afresh on this platform
   offer.sha256 = sha256.toLower();
   offer.signature = signature;
   return offer;

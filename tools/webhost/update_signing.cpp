@@ -55,6 +55,11 @@ std::string UpdateKey::savePrivate(const std::string& pemFile) const {
   FILE* f = std::fopen(pemFile.c_str(), "wb");
   umask(old);
   if (!f) return "cannot write " + pemFile;
+  // An existing file keeps its mode when truncated: make it owner-only as well.
+  if (fchmod(fileno(f), 0600) != 0) {
+    std::fclose(f);
+    return "cannot protect " + pemFile;
+  }
   const bool ok = PEM_write_PrivateKey(f, pkeyOf(pkey_), nullptr, nullptr, 0, nullptr, nullptr) == 1;
   const bool closed = std::fclose(f) == 0;
   return ok && closed ? std::string() : "cannot write " + pemFile;
