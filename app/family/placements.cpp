@@ -703,7 +703,20 @@ bool VeskPlacesHost::focusNextPrevChild(bool next) {
   stops += chainStopsIn(child_);
   stops += chainStopsIn(bottom_);
   if (stops.isEmpty()) return QWidget::focusNextPrevChild(next);
-  qsizetype at = stops.indexOf(QApplication::focusWidget());
+  QWidget* focus = QApplication::focusWidget();
+  qsizetype at = stops.indexOf(focus);
+  if (at < 0 && focus && isAncestorOf(focus)) {
+    // A widget that is no stop of its own (a part of a compound one): the
+    // next stop along the window's order.
+    for (QWidget* w = focus;;) {
+      w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+      if (!w || w == focus) break;
+      if (const qsizetype found = stops.indexOf(w); found >= 0) {
+        focusInView(w, next);
+        return true;
+      }
+    }
+  }
   if (at < 0) at = next ? -1 : stops.size();
   at = next ? at + 1 : at - 1;
   if (at < 0 || at >= stops.size()) {
