@@ -279,6 +279,38 @@ TEST_F(SelfUpdateE2e, UpdateIsOfferedDownloadedVerifiedAppliedAndTheProgramResta
   EXPECT_FALSE(fs::exists(updateDir() / (name_ + ".log")));
 }
 
+TEST_F(SelfUpdateE2e, ATriedBuildIsNotAppliedAtStartButIsReadiedForTheNextCloseAgain) {
+  serve(key("publisher.pem"));
+  const std::optional<VeskUpdate> o = offer();
+  ASSERT_TRUE(o);
+  auto [path, error] = download(*o);
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  const VeskPackage package = VeskPackage::of(*o, path);
+  prefs_->setString(motors::kUpdateReadyKey, QJsonDocument(package.toJson()).toJson().toStdString());
+  prefs_->setInt(motors::kUpdateTriedKey, build_);
+  motors::resetVeskRegistryForTests();
+
+  QWidget button;
+  button.resize(640, 480);
+  button.show();
+  motors::veskCheckForUpdates(&button);
+  ASSERT_TRUE(waitUntil([&] { return motors::veskExitHookArmed(); }));
+  EXPECT_TRUE(quits_.empty()) << "not applied at start";
+  EXPECT_FALSE(fs::exists(updateDir() / "motors_apply.sh"));
+  EXPECT_TRUE(prefs_->getString(motors::kUpdateReadyKey));
+  ASSERT_TRUE(motors::MessageBar::current(&button));
+  EXPECT_EQ(motors::MessageBar::current(&button)->text(),
+            QStringLiteral("Update downloaded — it installs when you close the app."));
+
+  // The window closes: the package is applied without a restart.
+  motors::runVeskExitHook();
+  EXPECT_TRUE(quits_.empty());
+  ASSERT_TRUE(waitUntil([&] { return readFile(program_ / "data" / "notes.txt") == "new notes"; }, 20000))
+      << readFile(updateDir() / (name_ + ".log"));
+  QTest::qWait(500);
+  EXPECT_FALSE(fs::exists(program_ / "started")) << "no restart after a plain close";
+}
+
 TEST_F(SelfUpdateE2e, UpdateButtonDownloadsWithItsDialogThenAppliesAndRestarts) {
   serve(key("publisher.pem"));
   const std::optional<VeskUpdate> o = offer();
