@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kBarIcon = 24;
 constexpr qreal kHelpEmojiSize = 20;
+constexpr int kBarButtonPad = 8;
 constexpr int kBadgeHeight = 16;
 constexpr qreal kBadgeTextSize = 10;
 constexpr int kBadgePadH = 4;
@@ -41,7 +42,6 @@ void barLook(QToolButton* b, const QString& name) {
 
 VeskHelpButton::VeskHelpButton(VeskPushPage push, QWidget* parent) : QToolButton(parent), push_(std::move(push)) {
   barLook(this, QStringLiteral("vesk.helpButton"));
-  setText(QStringLiteral("🛟"));
   setFont(hudFont(kHelpEmojiSize));
   setToolButtonStyle(Qt::ToolButtonTextOnly);
   connect(this, &QToolButton::clicked, this, [this] {
@@ -49,6 +49,13 @@ VeskHelpButton::VeskHelpButton(VeskPushPage push, QWidget* parent) : QToolButton
   });
   connect(&appLang(), &AppLang::changed, this, &VeskHelpButton::refresh);
   refresh();
+}
+
+void VeskHelpButton::showEmoji() { setText(QStringLiteral("🛟")); }
+
+QSize VeskHelpButton::sizeHint() const {
+  // The size of the bar's icon buttons, with or without the emoji: nothing moves when it appears.
+  return {kBarIcon + kBarButtonPad, kBarIcon + kBarButtonPad};
 }
 
 void VeskHelpButton::refresh() {
@@ -122,6 +129,7 @@ void VeskAppsButton::paintEvent(QPaintEvent* event) {
   framed_ = true;
   // After this frame is on screen; a button that left the screen meanwhile starts nothing.
   QTimer::singleShot(0, this, [this] {
+    help_->showEmoji();
     if (isVisible()) startupCheck()(this);
   });
 }

@@ -20,6 +20,11 @@ class APP_EXPORT VeskHelpButton : public QToolButton {
   Q_OBJECT
  public:
   explicit VeskHelpButton(VeskPushPage push, QWidget* parent = nullptr);
+  // The emoji needs the colour emoji font, whose first load costs a noticeable
+  // part of the start: it is drawn from the frame after the window's first one.
+  void showEmoji();
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  private:
   void refresh();

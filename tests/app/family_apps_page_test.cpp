@@ -471,7 +471,6 @@ TEST_F(FamilyButtonsTest, ButtonsPushTheirPages) {
   });
   EXPECT_EQ(button.helpButton()->toolTip(), "Help & support");
   EXPECT_EQ(button.helpButton()->accessibleName(), "Help & support");
-  EXPECT_EQ(button.helpButton()->text(), "🛟");
   button.helpButton()->click();
   button.appsIcon()->click();
   ASSERT_EQ(pages.size(), 2);
@@ -481,15 +480,19 @@ TEST_F(FamilyButtonsTest, ButtonsPushTheirPages) {
   qDeleteAll(pages);
 }
 
-TEST_F(FamilyButtonsTest, UpdateCheckStartsOnceAfterTheFirstFrameAndOnlyOnScreen) {
+TEST_F(FamilyButtonsTest, EmojiAndUpdateCheckComeOnlyAfterTheFirstFrame) {
   QList<QWidget*> checked;
   VeskAppsButton::setStartupCheckForTests([&](QWidget* b) { checked << b; });
   QWidget window;
   auto* button = new VeskAppsButton({}, &window);
   QTest::qWait(50);
   EXPECT_TRUE(checked.isEmpty());  // never from the constructor: the window comes first
+  EXPECT_TRUE(button->helpButton()->text().isEmpty());
+  const QSize before = button->helpButton()->sizeHint();
   window.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !checked.isEmpty(); }, 2000));
+  EXPECT_EQ(button->helpButton()->text(), "🛟");
+  EXPECT_EQ(button->helpButton()->sizeHint(), before);
   button->update();
   QTest::qWait(50);
   EXPECT_EQ(checked, QList<QWidget*>{button});
