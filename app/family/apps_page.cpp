@@ -22,6 +22,7 @@
 #include "app/theme/icons.h"
 #include "app/widgets/message_bar.h"
 #include "app/widgets/responsive_grid.h"
+#include "core/format/format.h"
 
 namespace motors {
 
@@ -259,7 +260,7 @@ QColor primaryContainer() { return blendOver(colours().surface, colours().primar
 
 class CountBadge : public QWidget {
  public:
-  CountBadge(int count, QWidget* parent) : QWidget(parent), text_(QString::number(count)) {
+  CountBadge(int count, QWidget* parent) : QWidget(parent), text_(QString::fromStdString(num0(count))) {
     setFont(hudFont(hud::kSmallSize, hud::kWeightBold));
     const QFontMetrics fm(font());
     setFixedSize(std::max(fm.height() + 4, fm.horizontalAdvance(text_) + 2 * kCountBadgePadH), fm.height() + 4);
@@ -319,7 +320,7 @@ VeskSectionHeader::VeskSectionHeader(const VeskSection& section, int count, QWid
   row->addWidget(title);
   auto* badge = new CountBadge(count, this);
   badge->setObjectName(QStringLiteral("vesk.apps.section.count"));
-  badge->setAccessibleName(QString::number(count));
+  badge->setAccessibleName(badge->text());
   row->addWidget(badge);
   row->addStretch(1);
   col->addLayout(row);

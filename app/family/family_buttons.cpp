@@ -12,6 +12,7 @@
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
+#include "core/format/format.h"
 
 namespace motors {
 
@@ -92,7 +93,7 @@ void VeskAppsIcon::paintEvent(QPaintEvent* event) {
   p.setRenderHint(QPainter::Antialiasing);
   QFont font = hudFont(kBadgeTextSize, hud::kWeightBold);
   p.setFont(font);
-  const QString text = badge_ > 99 ? QStringLiteral("99+") : QString::number(badge_);
+  const QString text = badge_ > 99 ? QStringLiteral("99+") : QString::fromStdString(num0(badge_));
   const int w = std::max(kBadgeHeight, QFontMetrics(font).horizontalAdvance(text) + 2 * kBadgePadH);
   // Over the icon's top right corner, inside the button.
   const QRectF pill(width() - w - 1, 1, w, kBadgeHeight);

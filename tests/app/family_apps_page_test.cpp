@@ -30,6 +30,7 @@
 #include "app/family/self_update.h"
 #include "app/family/shared_profile.h"
 #include "app/i18n/i18n.h"
+#include "app/platform/accessible_names.h"
 #include "app/platform/url_launcher.h"
 #include "app/widgets/message_bar.h"
 #include "core/prefs/memory_preferences.h"
@@ -440,6 +441,31 @@ TEST_F(FamilyPageTest, TabGoesFromConnectThroughTheUpdatesToTheTiles) {
   }
   // General comes before business.
   EXPECT_EQ(order, (QStringList{"vesk.apps.checkAgain", "vesk.apps.tile.stockbook", "vesk.apps.tile.ledger"}));
+}
+
+TEST_F(FamilyPageTest, EveryControlOfThePageAndTheButtonsHasAName) {
+  const QJsonObject block{{"build", double(veskAppBuild() + 60)},
+                          {"zip", host.base() + "/static/updates/motors-next.zip"},
+                          {"sha256", QString(64, QLatin1Char('b'))},
+                          {"sig", QString::fromLatin1(QByteArray(64, '\x02').toBase64())}};
+  host.setRegistry(registryOf({appJson("motors", "business", block), appJson("ledger", "business")}));
+  setVeskProfileOf([] {
+    VeskProfile p;
+    p.set("business", "Sharma Motors");
+    return p;
+  });
+  openPage();
+  ASSERT_NE(find<QPushButton>("vesk.apps.row.update"), nullptr);
+  VeskAppsButton corner({});
+  QList<QWidget*> controls = page->findChildren<QWidget*>();
+  controls << corner.findChildren<QWidget*>();
+  int checked = 0;
+  for (QWidget* w : controls) {
+    if (!w->isVisibleTo(w->window()) || !isAccessibleControl(w)) continue;
+    ++checked;
+    EXPECT_FALSE(announcedName(w).isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // ---- app bar buttons ----
