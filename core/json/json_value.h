@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/json/padded_text.h"
+
 namespace motors {
 
 // An owned JSON value that keeps the key order of objects. Used for reading
@@ -104,6 +106,15 @@ class JsonDocumentReader {
   // deeper than kMaxJsonDepth (an empty array or object one level deeper
   // still passes: callers bound what they keep of nested values).
   bool parse(std::string_view text, std::string* error);
+  // The same on a text the reader takes over (read from a file straight into
+  // it); it is dropped with the reader. The elements forEachElement hands out
+  // are read once: their long strings go back to the system as they are
+  // copied, so that member cannot be read again.
+  bool parse(PaddedText text, std::string* error);
+  // Texts longer than this are read with the streaming parser (the rest with
+  // the full one, which is quicker but holds the document three times over).
+  // Returns the previous bound; tests lower it to read small texts that way.
+  static size_t setStreamAbove(size_t bytes);
   bool rootIsObject() const;
   // The top-level member with this key (the last one when repeated).
   bool hasMember(std::string_view key) const;

@@ -185,6 +185,45 @@ std::optional<std::string> FilePreferences::readRaw(const std::string& key, char
 
 std::optional<std::string> FilePreferences::getString(const std::string& key) const { return readRaw(key, 'S'); }
 
+std::optional<PaddedText> FilePreferences::readFile(const std::string& key) const {
+  int fd = ::open(pathForKey(key).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // No memory for it is not the same as no value: the caller gets an
+  // invalid text and says so, rather than taking the store for empty.
+  PaddedText data(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (data.valid() && got < data.size()) {
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;  // part of a value is not the value
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  data.truncate(got);
+  return data;
+}
+
+std::optional<PaddedText> FilePreferences::getPaddedString(const std::string& key) const {
+  auto data = readFile(key);
+  if (!data || !data->valid()) return data;
+  std::string_view v = data->view();
+  if (v.size() >= 2 && (v[0] == 'S' || v[0] == 'I') && v[1] == '\n') {
+    if (v[0] != 'S') return std::nullopt;
+    data->dropFront(2);
+  }
+  // Untagged: handed over as text, as getString does.
+  return data;
+}
+
 std::optional<int64_t> FilePreferences::getInt(const std::string& key) const {
   auto raw = readRaw(key, 'I');
   if (!raw) return std::nullopt;

@@ -19,6 +19,7 @@ class FilePreferences : public Preferences {
   const std::string& dir() const { return dir_; }
 
   std::optional<std::string> getString(const std::string& key) const override;
+  std::optional<PaddedText> getPaddedString(const std::string& key) const override;
   std::optional<int64_t> getInt(const std::string& key) const override;
   bool setString(const std::string& key, std::string_view value) override;
   bool setStringParts(const std::string& key, const std::vector<std::string_view>& parts) override;
@@ -32,6 +33,8 @@ class FilePreferences : public Preferences {
  private:
   bool writeAtomic(const std::string& key, char type, const std::vector<std::string_view>& parts);
   std::optional<std::string> readRaw(const std::string& key, char type) const;
+  // The whole file; absent when it cannot be read.
+  std::optional<PaddedText> readFile(const std::string& key) const;
 
   std::string dir_;
 };

@@ -9,6 +9,14 @@ std::optional<std::string> MemoryPreferences::getString(const std::string& key) 
   return std::get<std::string>(it->second);
 }
 
+// Copied once, straight into the parser's room.
+std::optional<PaddedText> MemoryPreferences::getPaddedString(const std::string& key) const {
+  std::lock_guard lock(mu_);
+  auto it = values_.find(key);
+  if (it == values_.end() || !std::holds_alternative<std::string>(it->second)) return std::nullopt;
+  return PaddedText(std::string_view(std::get<std::string>(it->second)));
+}
+
 std::optional<int64_t> MemoryPreferences::getInt(const std::string& key) const {
   std::lock_guard lock(mu_);
   auto it = values_.find(key);

@@ -13,6 +13,7 @@ namespace motors {
 class MemoryPreferences : public Preferences {
  public:
   std::optional<std::string> getString(const std::string& key) const override;
+  std::optional<PaddedText> getPaddedString(const std::string& key) const override;
   std::optional<int64_t> getInt(const std::string& key) const override;
   bool setString(const std::string& key, std::string_view value) override;
   bool setInt(const std::string& key, int64_t value) override;

@@ -11,4 +11,10 @@ bool Preferences::setStringParts(const std::string& key, const std::vector<std::
   return setString(key, all);
 }
 
+std::optional<PaddedText> Preferences::getPaddedString(const std::string& key) const {
+  auto text = getString(key);
+  if (!text) return std::nullopt;
+  return PaddedText(*text);
+}
+
 }  // namespace motors

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json/padded_text.h"
+
 namespace motors {
 
 // The per-user key-value store behind the app: texts and integers per key.
@@ -16,6 +18,9 @@ class Preferences {
   virtual ~Preferences() = default;
 
   virtual std::optional<std::string> getString(const std::string& key) const = 0;
+  // The same text with room for the JSON parser behind it; stores that read
+  // files put it there directly, without a copy on the way.
+  virtual std::optional<PaddedText> getPaddedString(const std::string& key) const;
   virtual std::optional<int64_t> getInt(const std::string& key) const = 0;
   virtual bool setString(const std::string& key, std::string_view value) = 0;
   // The concatenation of parts stored as one text; lets large values be

@@ -297,13 +297,15 @@ void encodeDocument(LoadedDocument& doc) {
 std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<Preferences>& prefs,
                                                          bool encodeAll) {
   auto doc = std::make_shared<LoadedDocument>();
-  std::optional<std::string> text = prefs ? prefs->getString(kStoreKey) : std::nullopt;
-  if (!text && prefs) {
+  std::optional<PaddedText> text = prefs ? prefs->getPaddedString(kStoreKey) : std::nullopt;
+  // No memory to read it into counts as unreadable, never as no data.
+  const bool noMemory = text && !text->valid();
+  if ((!text || noMemory) && prefs) {
     // Listed but not readable as text (another user's file, a failed read):
     // seeding the demo would write over the shop's data, so start empty and
     // save nothing this session.
     auto keys = prefs->keys();
-    if (std::find(keys.begin(), keys.end(), kStoreKey) != keys.end()) {
+    if (noMemory || std::find(keys.begin(), keys.end(), kStoreKey) != keys.end()) {
       doc->hadText = true;
       doc->readable = false;
       doc->keptAside = false;
@@ -313,19 +315,17 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
       return doc;
     }
   }
-  if (!text || text->empty()) return doc;
+  if (!text || text->size() == 0) return doc;
   doc->hadText = true;
   std::string error;
   bool decoded = false;
   {
+    // The reader takes the text over (the one copy of the document in
+    // memory) and hands back the photos' pages as it copies them out.
     JsonDocumentReader reader;
-    bool parsed = reader.parse(*text, &error);
-    // The parser holds what it needs: the text goes before decoding, unless
-    // it has to be kept aside below.
-    if (parsed) std::string().swap(*text);
-    decoded = parsed && decodeDocument(reader, *doc, &error);
-    if (parsed && !decoded) text = prefs->getString(kStoreKey);
-  }  // the parser's copy goes before anything is encoded
+    decoded = reader.parse(std::move(*text), &error) && decodeDocument(reader, *doc, &error);
+    text.reset();
+  }  // the text and the parser's buffers go before anything is encoded
   if (decoded) {
     if (encodeAll) encodeDocument(*doc);
     return doc;
@@ -336,8 +336,8 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
   doc->hadText = true;
   doc->readable = false;
   // Named by its fingerprint, so starting again keeps one copy, not one per start.
-  static const std::string kNothing;
-  const std::string& unreadable = text ? *text : kNothing;
+  // Read again: the reader's copy is gone.
+  const std::string unreadable = prefs->getString(kStoreKey).value_or(std::string());
   doc->problemKey = std::string(kStoreKey) + ".unreadable-" + fnv1aHex(unreadable);
   // A text read again that came back empty is nothing to keep: save nothing.
   doc->keptAside = !unreadable.empty() && prefs->setString(doc->problemKey, unreadable);

@@ -606,6 +606,10 @@ class UnreadableDocumentPrefs : public MemoryPreferences {
     if (key == kStoreKey && !readable) return std::nullopt;
     return MemoryPreferences::getString(key);
   }
+  std::optional<PaddedText> getPaddedString(const std::string& key) const override {
+    if (key == kStoreKey && !readable) return std::nullopt;
+    return MemoryPreferences::getPaddedString(key);
+  }
   bool readable = false;
 };
 
