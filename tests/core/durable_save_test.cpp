@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/json/json_value.h"
 #include "core/json/json_writer.h"
 #include "core/prefs/file_preferences.h"
 #include "core/store/motor_store.h"
@@ -36,8 +38,10 @@ class Folder {
   std::string path_;
 };
 
-// A shop of vehicles with photos: a document of a few megabytes that the
-// writer hands over as hundreds of pieces.
+// A shop of vehicles with photos: a document of several megabytes that the
+// writer hands over as hundreds of pieces, most of them the photos' own
+// buffers. Some photos are long enough for the streaming reader to hand their
+// pages back, and one needs escaping, so it cannot go out as it is held.
 std::string photoShop(std::vector<std::string>& photos) {
   std::string doc;
   JsonWriter w(doc);
@@ -50,7 +54,8 @@ std::string photoShop(std::vector<std::string>& photos) {
     v.uid = "v" + std::to_string(i);
     v.make = "Make " + std::to_string(i);
     for (int p = 0; p < 2; ++p) {
-      std::string photo(48 * 1024, static_cast<char>('A' + (i + p) % 26));
+      std::string photo((i % 3 == 0 ? 80 : 48) * 1024, static_cast<char>('A' + (i + p) % 26));
+      if (i == 7 && p == 1) photo.replace(100, 4, "\"\\\n/");
       photos.push_back(photo);
       v.photos.push_back(photo);
       v.photoUids.push_back("p" + std::to_string(i) + "-" + std::to_string(p));
@@ -66,7 +71,21 @@ std::string photoShop(std::vector<std::string>& photos) {
   return doc;
 }
 
-TEST(DurableSave, KilledAtAnyMomentTheStoreHoldsTheOldOrTheNewDocument) {
+// Restores the reader's bound for streaming when a test is done with it.
+class StreamAbove {
+ public:
+  explicit StreamAbove(size_t bytes) : old_(JsonDocumentReader::setStreamAbove(bytes)) {}
+  ~StreamAbove() { JsonDocumentReader::setStreamAbove(old_); }
+
+ private:
+  size_t old_;
+};
+
+class DurableSave : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DurableSave, KilledAtAnyMomentTheStoreHoldsTheOldOrTheNewDocument) {
+  // Both readers: the full one, and the streaming one large shops are read with.
+  StreamAbove bound(GetParam() ? 0 : SIZE_MAX);
   Folder dir;
   ASSERT_FALSE(dir.path().empty());
   std::vector<std::string> photos;
@@ -84,12 +103,18 @@ TEST(DurableSave, KilledAtAnyMomentTheStoreHoldsTheOldOrTheNewDocument) {
       auto prefs = std::make_shared<FilePreferences>(dir.path());
       MotorStore s;
       s.init(prefs);
-      // Every commit is a new document: the shop name counts them, and every
-      // other one also changes a vehicle's price.
+      // Every commit is a new document: the shop name counts them, every
+      // other one also changes a vehicle's price, and every third one swaps
+      // a vehicle's two photos.
       for (int n = 1;; ++n) {
         if (n % 2 == 0 && !s.vehicles().empty()) {
           Vehicle v = s.vehicles()[static_cast<size_t>(n) % s.vehicles().size()];
           v.askPrice = n;
+          s.saveVehicle(v);
+        }
+        if (n % 3 == 0 && !s.vehicles().empty()) {
+          Vehicle v = s.vehicles()[static_cast<size_t>(n / 3) % s.vehicles().size()];
+          if (v.photos.size() == 2) std::swap(v.photos[0], v.photos[1]);
           s.saveVehicle(v);
         }
         s.saveProfile("Shop " + std::to_string(n));
@@ -110,10 +135,17 @@ TEST(DurableSave, KilledAtAnyMomentTheStoreHoldsTheOldOrTheNewDocument) {
     size_t k = 0;
     for (const Vehicle& v : after.vehicles()) {
       ASSERT_EQ(v.photos.size(), 2u);
-      for (const std::string& p : v.photos) EXPECT_EQ(p, photos[k++]);
+      const std::string& a = photos[k++];
+      const std::string& b = photos[k++];
+      const bool kept = v.photos[0].str() == a && v.photos[1].str() == b;
+      const bool swapped = v.photos[0].str() == b && v.photos[1].str() == a;
+      EXPECT_TRUE(kept || swapped) << "vehicle " << v.id;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Readers, DurableSave, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "streaming" : "whole"); });
 
 }  // namespace
 }  // namespace motors
