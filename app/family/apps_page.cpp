@@ -1,5 +1,6 @@
 #include "app/family/apps_page.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@ constexpr int kCardGap = 12;
 constexpr int kLineGap = 10;
 constexpr int kHeadIcon = 22;
 constexpr int kButtonIcon = 18;
+constexpr int kIconTextGap = 6;
 constexpr int kSmallSpinner = 20;
 constexpr int kSpinStepMs = 40;
 constexpr int kChipGap = 8;
@@ -129,6 +131,16 @@ QIcon spinnerIcon(int angle, const QColor& colour, qreal dpr) {
   p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
   p.drawArc(QRectF(2, 2, kButtonIcon - 4, kButtonIcon - 4), -angle * 16, 270 * 16);
   return QIcon(pm);
+}
+
+// The button icon with room after it: a styled button puts its text right against the icon.
+QIcon withGap(const QPixmap& icon, qreal dpr) {
+  QPixmap out(QSize(kButtonIcon + kIconTextGap, kButtonIcon) * dpr);
+  out.setDevicePixelRatio(dpr);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.drawPixmap(QPointF(0, 0), icon);
+  return QIcon(out);
 }
 
 // One detail to be shared: a compact, read-only chip.
@@ -458,7 +470,7 @@ QWidget* VeskAppsPage::buildConnectCard() {
   col->addWidget(nothingToShare_);
   connect_ = new QPushButton(rt("Connect"), panel);
   connect_->setObjectName(QStringLiteral("vesk.apps.connectButton"));
-  connect_->setIconSize(QSize(kButtonIcon, kButtonIcon));
+  connect_->setIconSize(QSize(kButtonIcon + kIconTextGap, kButtonIcon));
   connect_->setCursor(Qt::PointingHandCursor);
   connect(connect_, &QPushButton::clicked, this, &VeskAppsPage::connectApps);
   auto* buttonRow = new QHBoxLayout;
@@ -500,6 +512,18 @@ QWidget* VeskAppsPage::buildUpdatesCard() {
   allUpToDate_->hide();
   col->addWidget(allUpToDate_);
   return panel;
+}
+
+void VeskAppsPage::keyPressEvent(QKeyEvent* event) {
+  // Enter presses the focused button as Space does (a button outside a dialog leaves Enter to us).
+  if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (button && isAncestorOf(button) && button->isEnabled()) {
+      button->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void VeskAppsPage::load() {
@@ -581,13 +605,15 @@ void VeskAppsPage::showConnectButton() {
   connect_->setEnabled(!busy_ && any);
   const QColor ink = connect_->isEnabled() ? colours().onPrimary : colours().muted;
   if (busy_) {
-    connect_->setIcon(spinnerIcon(connectSpin_, ink, devicePixelRatioF()));
+    const qreal dpr = devicePixelRatioF();
+    connect_->setIcon(withGap(spinnerIcon(connectSpin_, ink, dpr).pixmap(QSize(kButtonIcon, kButtonIcon), dpr), dpr));
     connectSpin_ = (connectSpin_ + 30) % 360;
     QTimer::singleShot(kSpinStepMs, this, [this] {
       if (busy_) showConnectButton();
     });
   } else {
-    connect_->setIcon(QIcon(tintedIcon(hudIcon(QStringLiteral("link")), kButtonIcon, ink, devicePixelRatioF())));
+    const qreal dpr = devicePixelRatioF();
+    connect_->setIcon(withGap(tintedIcon(hudIcon(QStringLiteral("link")), kButtonIcon, ink, dpr), dpr));
   }
 }
 

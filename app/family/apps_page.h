@@ -75,6 +75,9 @@ class APP_EXPORT VeskAppsPage : public QWidget {
   const VeskProfile& profile() const { return profile_; }
   const std::optional<VeskUpdate>& selfOffer() const { return update_; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void load();
   void checkUpdates();

@@ -233,7 +233,9 @@ TEST_F(FamilyPageTest, ConnectWritesTheProfileFileAndSaysSo) {
     return p;
   });
   openPage();
-  QTest::mouseClick(find<QPushButton>("vesk.apps.connectButton"), Qt::LeftButton);
+  auto* connectButton = find<QPushButton>("vesk.apps.connectButton");
+  connectButton->setFocus();
+  QTest::keyClick(connectButton, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([this] { return !messageText().isEmpty(); }, 2000));
   EXPECT_FALSE(page->busy());
   EXPECT_EQ(messageText(), "Connected — your other TOLVEN apps now have these details.");
