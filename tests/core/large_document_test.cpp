@@ -10,6 +10,7 @@
 
 #include "core/json/json_value.h"
 #include "core/prefs/file_preferences.h"
+#include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
 
 namespace motors {
@@ -189,6 +190,34 @@ TEST_P(LargeShop, PhotosGoToTheFileWholeAndComeBackWithEitherReader) {
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->photos, std::vector<PhotoData>(photos.begin(), photos.end()));
   EXPECT_EQ(next.toJson(), s.toJson());
+}
+
+TEST(PhotoText, EveryCharacterThatNeedsEscapingIsFoundWhereverItLies) {
+  // A photo held as it is goes into the document unescaped: one that needed
+  // escaping and was taken for plain would make the whole document unreadable.
+  const std::string base = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldY+/=";
+  std::vector<std::string> texts = {base, "\xc3\xa9\xe0\xa4\x95\x7f" + base};
+  for (const char* odd : {"\"", "\\", "\n", "\x01", "\x1f", "\t"}) {
+    for (size_t at : {size_t{0}, size_t{7}, size_t{9}, size_t{16}, base.size() - 1, base.size()}) {
+      std::string t = base;
+      t.insert(at, odd);
+      texts.push_back(t);
+    }
+  }
+  MotorStore s;
+  s.init(std::make_shared<MemoryPreferences>());
+  Vehicle v;
+  v.photos.assign(texts.begin(), texts.end());
+  const int64_t id = s.addVehicle(v).id;
+  JsonParseResult parsed = parseJson(s.toJson());
+  ASSERT_TRUE(parsed.value) << parsed.error;
+  const JsonValue* saved = nullptr;
+  for (const JsonValue& e : parsed.value->find("vehicles")->asArray())
+    if (e.find("id")->asInt() == id) saved = &e;
+  ASSERT_NE(saved, nullptr);
+  const auto& got = saved->find("photos")->asArray();
+  ASSERT_EQ(got.size(), texts.size());
+  for (size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(got[k].asString(), texts[k]) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, LargeShop, ::testing::Values(false, true),
