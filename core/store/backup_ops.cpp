@@ -3,6 +3,7 @@
 
 #include "core/json/json_writer.h"
 #include "core/json/read_rules.h"
+#include "core/store/document_writer.h"
 #include "core/store/motor_store.h"
 #include "core/sync/sync_kinds.h"
 
@@ -52,7 +53,11 @@ std::string MotorStore::exportBackup() {
   std::string out = "{\"app\":\"motors\",\"format\":1,\"exported_at\":";
   appendQuoted(out, LocalDateTime::now().isoString());
   out.append(",\"data\":");
-  out.append(toJson());
+  // The document's pieces go straight into the backup text: joining them
+  // first would hold a second copy of a shop's photos.
+  DocumentSnapshot snap = snapshot();
+  out.reserve(out.size() + snap.bytes + 1);
+  for (const auto& piece : snap.pieces) out.append(piece.text);
   out.push_back('}');
   return out;
 }
