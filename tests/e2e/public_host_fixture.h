@@ -106,6 +106,8 @@ class Device {
   explicit Device(int port) : port_(port), client_("127.0.0.1", port) {
     client_.set_url_encode(false);
     client_.set_read_timeout(30, 0);
+    // Tests send bodies of tens of megabytes; on a busy machine 5 s is not enough.
+    client_.set_write_timeout(30, 0);
   }
 
   Answer request(const std::string& method, const std::string& path, const std::string& body,

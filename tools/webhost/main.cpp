@@ -304,6 +304,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   httplib::Server server;
+  // A large exchange or a body being read and dropped may pause for a while on a
+  // busy computer; the library's 5 s would cut it off and answer nothing.
+  server.set_read_timeout(30, 0);
+  server.set_write_timeout(30, 0);
   webhost::WebHost host(store, history, config);
   host.install(server);
   std::string familyProblem = webhost::installFamily(server, o.family, config, webhost::steadyClock());
