@@ -99,7 +99,7 @@ class ContentRefreshTest : public ::testing::Test {
     setVeskContentDirForTests({});
     setFamilyClock({});
     setFamilyPreferences(nullptr);
-    qunsetenv("MOTORS_WEB_BASE");
+    qputenv("MOTORS_WEB_BASE", "http://127.0.0.1:9");  // the closed port the test main sets
   }
 
   int refresh() {

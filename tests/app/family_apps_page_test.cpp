@@ -140,7 +140,7 @@ class FamilyPageTest : public ::testing::Test {
     setFamilyPreferences(nullptr);
     resetVeskRegistryForTests();
     veskUpdateCount().set(0);
-    qunsetenv("MOTORS_WEB_BASE");
+    qputenv("MOTORS_WEB_BASE", "http://127.0.0.1:9");  // the closed port the test main sets
     qputenv("XDG_CONFIG_HOME", oldConfig);
     qputenv("APPDATA", oldAppData);
   }

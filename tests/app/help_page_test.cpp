@@ -123,7 +123,7 @@ class HelpPageTest : public ::testing::Test {
     page.reset();
     urlOpener() = savedOpener;
     setFamilyPreferences(nullptr);
-    qunsetenv("MOTORS_WEB_BASE");
+    qputenv("MOTORS_WEB_BASE", "http://127.0.0.1:9");  // the closed port the test main sets
   }
 
   // Opens the page and waits for its topic refresh to end.

@@ -37,7 +37,7 @@ class FamilyRegistryE2E : public webhost_e2e::WebhostTest {
   void TearDown() override {
     resetVeskRegistryForTests();
     setFamilyPreferences(nullptr);
-    qunsetenv("MOTORS_WEB_BASE");
+    qputenv("MOTORS_WEB_BASE", "http://127.0.0.1:9");  // the closed port the test main sets
     WebhostTest::TearDown();
   }
   void start(const std::vector<std::string>& extra = {}) {

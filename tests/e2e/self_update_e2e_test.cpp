@@ -159,7 +159,7 @@ class SelfUpdateE2e : public WebhostTest {
     motors::setVeskUpdatePublicKeyForTests({});
     motors::setFamilyPreferences(nullptr);
     motors::resetVeskRegistryForTests();
-    qunsetenv("MOTORS_WEB_BASE");
+    qputenv("MOTORS_WEB_BASE", "http://127.0.0.1:9");  // the closed port the test main sets
     if (oldTmp_.isNull()) qunsetenv("TMPDIR");
     else qputenv("TMPDIR", oldTmp_);
     WebhostTest::TearDown();
