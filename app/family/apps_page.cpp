@@ -21,8 +21,10 @@
 #include "app/theme/hud_panel.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
+#include "app/widgets/flow_layout.h"
 #include "app/widgets/message_bar.h"
 #include "app/widgets/responsive_grid.h"
+#include "app/widgets/spinner_icon.h"
 #include "core/format/format.h"
 
 namespace motors {
@@ -122,16 +124,6 @@ class SmallSpinner : public QWidget {
   int angle_ = 0;
 };
 
-QIcon spinnerIcon(int angle, const QColor& colour, qreal dpr) {
-  QPixmap pm(QSize(kButtonIcon, kButtonIcon) * dpr);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(QRectF(2, 2, kButtonIcon - 4, kButtonIcon - 4), -angle * 16, 270 * 16);
-  return QIcon(pm);
-}
 
 // The button icon with room after it: a styled button puts its text right against the icon.
 QIcon withGap(const QPixmap& icon, qreal dpr) {
@@ -166,51 +158,6 @@ class ProfileChip : public QLabel {
   }
 };
 
-// Chips in rows that wrap to the width they are given.
-class FlowLayout : public QLayout {
- public:
-  explicit FlowLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-  ~FlowLayout() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-  void addItem(QLayoutItem* item) override { items_.append(item); }
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int i) const override { return items_.value(i); }
-  QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-  void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-  }
-  QSize sizeHint() const override { return minimumSize(); }
-  QSize minimumSize() const override {
-    QSize size;
-    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-    return size;
-  }
-
- private:
-  int arrange(const QRect& rect, bool apply) const {
-    int x = rect.x();
-    int y = rect.y();
-    int lineHeight = 0;
-    for (QLayoutItem* item : items_) {
-      const QSize hint = item->sizeHint();
-      if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-        x = rect.x();
-        y += lineHeight + kChipGap;
-        lineHeight = 0;
-      }
-      if (apply) item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), rect.width()), hint.height())));
-      x += hint.width() + kChipGap;
-      lineHeight = std::max(lineHeight, hint.height());
-    }
-    return y + lineHeight - rect.y();
-  }
-  QList<QLayoutItem*> items_;
-};
 
 QLabel* textLine(const QString& text, const QString& name, QWidget* parent, qreal size = hud::kBodySize,
                  int weight = QFont::Normal) {
@@ -463,7 +410,7 @@ QWidget* VeskAppsPage::buildConnectCard() {
                           QStringLiteral("vesk.apps.connect.text"), panel));
   chips_ = new QWidget(panel);
   chips_->setObjectName(QStringLiteral("vesk.apps.chips"));
-  new FlowLayout(chips_);
+  new FlowLayout(chips_, kChipGap);
   col->addWidget(chips_);
   nothingToShare_ = mutedLine(rt("Nothing to share yet — fill in your details in this app first."),
                               QStringLiteral("vesk.apps.nothingToShare"), panel);

@@ -34,7 +34,9 @@
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
+#include "app/widgets/flow_layout.h"
 #include "app/widgets/message_bar.h"
+#include "app/widgets/spinner_icon.h"
 #include "core/prefs/preferences.h"
 #include "weblink/web_requester.h"
 
@@ -135,55 +137,6 @@ class ClampedLabel : public QWidget {
   int lines_;
 };
 
-// Lays its items out in rows, wrapping when the width runs out.
-class FlowLayout : public QLayout {
- public:
-  FlowLayout(QWidget* parent, int gap) : QLayout(parent), gap_(gap) { setContentsMargins(0, 0, 0, 0); }
-  ~FlowLayout() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-  void addItem(QLayoutItem* item) override { items_.append(item); }
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-  QLayoutItem* takeAt(int index) override {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-  }
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-  void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
-    place(rect, true);
-  }
-  QSize sizeHint() const override { return minimumSize(); }
-  QSize minimumSize() const override {
-    QSize size;
-    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-    return size;
-  }
-
- private:
-  int place(const QRect& rect, bool apply) const {
-    int x = rect.x();
-    int y = rect.y();
-    int rowHeight = 0;
-    for (QLayoutItem* item : items_) {
-      const QSize hint = item->sizeHint().boundedTo(QSize(rect.width(), QWIDGETSIZE_MAX));
-      if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-        x = rect.x();
-        y += rowHeight + gap_;
-        rowHeight = 0;
-      }
-      if (apply) item->setGeometry(QRect(QPoint(x, y), hint));
-      x += hint.width() + gap_;
-      rowHeight = std::max(rowHeight, hint.height());
-    }
-    return y + rowHeight - rect.y();
-  }
-
-  QList<QLayoutItem*> items_;
-  int gap_;
-};
 
 QLabel* wrapped(const QString& text, QWidget* parent, const QFont& font) {
   auto* label = new QLabel(text, parent);
@@ -207,16 +160,6 @@ void clearLayout(QLayout* layout) {
   }
 }
 
-QIcon spinnerIcon(int angle, const QColor& colour, qreal dpr) {
-  QPixmap pixmap(QSize(kSpinnerSize, kSpinnerSize) * dpr);
-  pixmap.setDevicePixelRatio(dpr);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(QRectF(2, 2, kSpinnerSize - 4, kSpinnerSize - 4), -angle * 16, 270 * 16);
-  return QIcon(pixmap);
-}
 
 QString withoutMarkers(QString text) { return text.remove(QStringLiteral("**")); }
 
@@ -574,7 +517,7 @@ VeskHelpPage::VeskHelpPage(QWidget* parent) : QWidget(parent) {
   spin_.setInterval(kSpinnerMs);
   connect(&spin_, &QTimer::timeout, this, [this] {
     spinAngle_ = (spinAngle_ + 30) % 360;
-    askButton_->setIcon(spinnerIcon(spinAngle_, currentHudTheme().colors.muted, devicePixelRatioF()));
+    askButton_->setIcon(spinnerIcon(spinAngle_, currentHudTheme().colors.muted, devicePixelRatioF(), kSpinnerSize));
   });
 
   retranslate();
@@ -630,7 +573,7 @@ void VeskHelpPage::renderAsking() {
   askButton_->setEnabled(!asking_);
   if (asking_) {
     askButton_->setText(QString());
-    askButton_->setIcon(spinnerIcon(spinAngle_, currentHudTheme().colors.muted, devicePixelRatioF()));
+    askButton_->setIcon(spinnerIcon(spinAngle_, currentHudTheme().colors.muted, devicePixelRatioF(), kSpinnerSize));
     askButton_->setIconSize(QSize(kSpinnerSize, kSpinnerSize));
     if (!spin_.isActive()) spin_.start();
   } else {

@@ -123,30 +123,6 @@ class CardTile : public QAbstractButton {
   bool onBackground_;
 };
 
-// Lays its items out left to right, wrapping to a new row when the width ends.
-class FlowLayout : public QLayout {
- public:
-  FlowLayout(QWidget* parent, int spacing);
-  ~FlowLayout() override;
-
-  void addItem(QLayoutItem* item) override;
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int index) const override;
-  QLayoutItem* takeAt(int index) override;
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSize() const override;
-  void setGeometry(const QRect& rect) override;
-
- private:
-  int arrange(const QRect& rect, bool apply) const;
-
-  QList<QLayoutItem*> items_;
-  int spacing_;
-};
-
 // One placement item, compact in a strip or full size in the pop-up.
 class PlaceItem : public QWidget {
  public:

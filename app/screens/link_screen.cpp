@@ -27,6 +27,7 @@
 #include "app/theme/icons.h"
 #include "app/widgets/field_frame.h"
 #include "app/widgets/message_bar.h"
+#include "app/widgets/spinner_icon.h"
 #include "app/widgets/section_card.h"
 #include "core/format/format.h"
 #include "core/json/read_rules.h"
@@ -114,17 +115,6 @@ int64_t wholeDays(const JsonValue* v, int64_t fallback) {
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-// A quarter-open ring turned by angle degrees: the busy look of a button.
-QIcon spinnerIcon(int angle, const QColor& colour, qreal dpr) {
-  QPixmap pm(QSize(kButtonIcon, kButtonIcon) * dpr);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(QRectF(2, 2, kButtonIcon - 4, kButtonIcon - 4), -angle * 16, 270 * 16);
-  return QIcon(pm);
-}
 
 }  // namespace
 
