@@ -21,6 +21,7 @@
 #include "app/theme/hud_panel.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
+#include "app/widgets/clear_layout.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/message_bar.h"
 #include "app/widgets/responsive_grid.h"
@@ -199,19 +200,6 @@ HudPanel* card(const QString& name, QWidget* parent) {
   auto* panel = new HudPanel(0.35, std::nullopt, parent);
   panel->setObjectName(name);
   return panel;
-}
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the tree at once; deleted once the event that led here is done.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
 }
 
 // The primary colour's container tone: the badge of a section.

@@ -34,6 +34,7 @@
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
+#include "app/widgets/clear_layout.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/message_bar.h"
 #include "app/widgets/spinner_icon.h"
@@ -145,19 +146,6 @@ QLabel* wrapped(const QString& text, QWidget* parent, const QFont& font) {
   label->setFont(font);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
-}
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the page at once (tab order, child look-ups); deleted once its signals are done.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
 }
 
 

@@ -1,5 +1,6 @@
 #include "app/screens/list_screen.h"
 
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include "app/shell/store_model.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
+#include "app/widgets/clear_layout.h"
 
 namespace motors {
 
@@ -56,15 +58,6 @@ void discard(QWidget* w) {
   w->hide();
   w->setParent(nullptr);
   w->deleteLater();
-}
-
-// Empties a layout, discarding its widgets (also those of layouts inside it).
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) discard(w);
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
 }
 
 }  // namespace
