@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,6 +34,7 @@
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/clear_layout.h"
+#include "app/widgets/fitted_lines.h"
 #include "app/widgets/flow_layout.h"
 #include "app/widgets/message_bar.h"
 #include "app/widgets/spinner_icon.h"
@@ -112,27 +112,7 @@ class ClampedLabel : public QWidget {
   }
 
  private:
-  QStringList lay(int width) const {
-    QStringList out;
-    if (text_.isEmpty() || width <= 0) return out;
-    QTextLayout layout(text_, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(width);
-      if (out.size() == lines_ - 1) {
-        out << fontMetrics().elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-        break;
-      }
-      out << text_.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return out;
-  }
+  QStringList lay(int width) const { return fittedLines(text_, font(), width, lines_); }
 
   QString text_;
   int lines_;

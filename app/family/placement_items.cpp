@@ -8,7 +8,6 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
+#include "app/widgets/fitted_lines.h"
 #include "app/widgets/flow_layout.h"
 
 namespace motors::places {
@@ -33,31 +33,6 @@ bool isActivateKey(const QKeyEvent* event) {
 QColor themeText() { return currentHudTheme().colors.text; }
 
 QString css(const QColor& c) { return c.name(QColor::HexRgb); }
-
-// The lines of text that fit in width, at most maxLines; the last one shown ends
-// in an ellipsis when the text goes on.
-QStringList fittedLines(const QString& text, const QFont& font, qreal width, int maxLines) {
-  QStringList out;
-  if (text.isEmpty() || width <= 0) return out;
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  for (;;) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(width);
-    if (out.size() + 1 == maxLines) {
-      const QString rest = text.mid(line.textStart()).simplified();
-      out << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-      break;
-    }
-    out << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  return out;
-}
 
 // Draws the lines from top; returns the height used.
 qreal drawLines(QPainter& p, const QStringList& lines, const QFont& font, qreal x, qreal top, qreal width) {
