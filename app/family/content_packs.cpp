@@ -247,11 +247,6 @@ class ContentRefresh : public QObject {
 
 }  // namespace
 
-void VeskContentVersion::bump() {
-  ++value_;
-  emit changed(value_);
-}
-
 VeskContentVersion& veskContentVersion() {
   static VeskContentVersion version;
   return version;

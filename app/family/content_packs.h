@@ -12,21 +12,12 @@
 #include <optional>
 
 #include "app/app_export.h"
+#include "app/family/family_context.h"
 
 namespace motors {
 
 // Observable: +1 after a refresh that stored at least one file.
-class APP_EXPORT VeskContentVersion : public QObject {
-  Q_OBJECT
- public:
-  int value() const { return value_; }
-  void bump();
- signals:
-  void changed(int value);
-
- private:
-  int value_ = 0;
-};
+using VeskContentVersion = VeskCounter;
 APP_EXPORT VeskContentVersion& veskContentVersion();
 
 // The names of the manifest's files to fetch, in the manifest's order.

@@ -26,6 +26,11 @@ std::function<std::int64_t()>& clockSlot() {
 
 std::int64_t veskAppBuild() { return MOTORS_BUILD; }
 
+void VeskCounter::set(int value) {
+  value_ = value;
+  emit changed(value);
+}
+
 void setFamilyPreferences(Preferences* prefs) { prefsSlot() = prefs; }
 Preferences* familyPreferences() { return prefsSlot(); }
 

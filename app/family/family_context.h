@@ -2,6 +2,7 @@
 // What every family service shares: this app's id and build, the preference
 // store, the family web host's address and a clock the tests can replace.
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -34,6 +35,21 @@ APP_EXPORT Preferences* familyPreferences();
 APP_EXPORT WebBase familyWebBase();
 // An address on the family web host; empty when the host address is refused.
 APP_EXPORT QUrl familyUrl(const QString& path, const QUrlQuery& query = {});
+
+// An integer that tells its listeners each time it is set: the registry's and
+// the content packs' versions, the count of pending updates.
+class APP_EXPORT VeskCounter : public QObject {
+  Q_OBJECT
+ public:
+  int value() const { return value_; }
+  void set(int value);
+  void bump() { set(value_ + 1); }
+ signals:
+  void changed(int value);
+
+ private:
+  int value_ = 0;
+};
 
 // Milliseconds since 1970-01-01 00:00 UTC; replaceable so tests can set the day.
 APP_EXPORT std::int64_t familyNowMs();

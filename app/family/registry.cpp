@@ -216,11 +216,6 @@ void setVeskApps(const QList<VeskApp>& apps) {
   state().applied = apps;
 }
 
-void VeskRegistryVersion::bump() {
-  ++value_;
-  emit changed(value_);
-}
-
 VeskRegistryVersion& veskRegistryVersion() {
   static VeskRegistryVersion version;
   return version;

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "app/app_export.h"
+#include "app/family/family_context.h"
 
 namespace motors {
 
@@ -58,17 +59,7 @@ APP_EXPORT const QList<VeskApp>& veskApps();
 APP_EXPORT void setVeskApps(const QList<VeskApp>& apps);
 
 // Observable registry version: 0 at start, +1 for each applied document.
-class APP_EXPORT VeskRegistryVersion : public QObject {
-  Q_OBJECT
- public:
-  int value() const { return value_; }
-  void bump();
- signals:
-  void changed(int value);
-
- private:
-  int value_ = 0;
-};
+using VeskRegistryVersion = VeskCounter;
 APP_EXPORT VeskRegistryVersion& veskRegistryVersion();
 
 // Applies a registry document; false (nothing changes) when it is not usable.

@@ -124,11 +124,6 @@ class UpdateDialog : public QDialog {
 
 bool VeskUpdate::isSelf() const { return app.id == QLatin1String(kVeskAppId); }
 
-void VeskUpdateCount::set(int value) {
-  value_ = value;
-  emit changed(value);
-}
-
 VeskUpdateCount& veskUpdateCount() {
   static VeskUpdateCount count;
   return count;

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "app/app_export.h"
+#include "app/family/family_context.h"
 #include "app/family/registry.h"
 
 class QWidget;
@@ -36,17 +37,7 @@ struct APP_EXPORT VeskUpdate {
 };
 
 // Observable count of pending updates (the apps button's badge).
-class APP_EXPORT VeskUpdateCount : public QObject {
-  Q_OBJECT
- public:
-  int value() const { return value_; }
-  void set(int value);
- signals:
-  void changed(int value);
-
- private:
-  int value_ = 0;
-};
+using VeskUpdateCount = VeskCounter;
 APP_EXPORT VeskUpdateCount& veskUpdateCount();
 
 // Decides one offer from an app's build block (nullopt: no offer).
