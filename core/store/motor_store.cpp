@@ -436,8 +436,6 @@ void MotorStore::ensureUids() {
   vehicles_.takeUidChecks();
 }
 
-Vehicle& MotorStore::editVehicle(size_t i, bool photosChanged) { return vehicles_.edit(i, photosChanged); }
-
 namespace {
 
 std::shared_ptr<const std::string> piece(std::string s) { return std::make_shared<const std::string>(std::move(s)); }

@@ -337,8 +337,6 @@ class MotorStore {
   void clear();
   void seedDemo();
   DocumentSnapshot snapshot();
-  // Marks a vehicle changed; photosChanged also drops its encoded photos.
-  Vehicle& editVehicle(size_t i, bool photosChanged = false);
 
   RecordList<Vehicle> vehicles_{1};  // photos make vehicles large: one per chunk
   RecordList<Sale> sales_;

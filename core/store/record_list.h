@@ -77,13 +77,10 @@ class RecordList {
  private:
   friend class MotorStore;
 
-  // dropBulk also drops the cached text of the record's large part (a
-  // vehicle's photos), which plain edits leave alone.
-  T& edit(size_t i, bool dropBulk = false) {
+  T& edit(size_t i) {
     settle();
     texts_[i].reset();
     dropChunksFrom(i, i + 1);
-    if (dropBulk) bulk_[i].reset();
     revisions_[i] = ++clock_;
     ++version_;
     // The caller may change anything, the id and the uid included.
@@ -99,7 +96,6 @@ class RecordList {
     if (r.uid.empty()) uidChecks_.push_back(items_.size());
     items_.push_back(std::move(r));
     texts_.emplace_back();
-    bulk_.emplace_back();
     revisions_.push_back(++clock_);
     ++version_;
     return items_.back();
@@ -109,7 +105,6 @@ class RecordList {
     dropChunksFrom(i, items_.size());
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
     texts_.erase(texts_.begin() + static_cast<std::ptrdiff_t>(i));
-    bulk_.erase(bulk_.begin() + static_cast<std::ptrdiff_t>(i));
     revisions_.erase(revisions_.begin() + static_cast<std::ptrdiff_t>(i));
     ++version_;
     std::vector<size_t> checks;
@@ -133,14 +128,12 @@ class RecordList {
       if (out != i) {
         items_[out] = std::move(items_[i]);
         texts_[out] = std::move(texts_[i]);
-        bulk_[out] = std::move(bulk_[i]);
         revisions_[out] = revisions_[i];
       }
       ++out;
     }
     items_.resize(out);
     texts_.resize(out);
-    bulk_.resize(out);
     revisions_.resize(out);
     if (removed) ++version_;
     if (!moved.empty()) {
@@ -155,7 +148,6 @@ class RecordList {
     chunks_.clear();
     items_.clear();
     texts_.clear();
-    bulk_.clear();
     revisions_.clear();
     uidChecks_.clear();
     editedAt_ = SIZE_MAX;
@@ -171,7 +163,6 @@ class RecordList {
     if (!chunks.empty() && chunks.size() == (items_.size() + chunkSize_ - 1) / chunkSize_)
       chunks_ = std::move(chunks);
     else chunks_.clear();
-    bulk_.assign(items_.size(), Text());
     revisions_.assign(items_.size(), 0);
     for (auto& r : revisions_) r = ++clock_;
     ++version_;
@@ -255,7 +246,6 @@ class RecordList {
   std::vector<Text> chunks_;
   std::vector<T> items_;
   std::vector<Text> texts_;
-  std::vector<Text> bulk_;  // cached text of a large member, kept across plain edits
   std::vector<uint64_t> revisions_;
   uint64_t clock_ = 0;
   uint64_t version_ = 0;

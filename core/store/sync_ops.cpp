@@ -64,8 +64,7 @@ template size_t MotorStore::syncPut<Reminder>(Reminder, std::optional<size_t>);
 
 size_t MotorStore::syncPutVehicle(Vehicle vehicle, std::optional<size_t> at, bool keepPhotos) {
   if (at && *at < vehicles_.size()) {
-    const bool photosChanged = !keepPhotos && vehicles_[*at].photos != vehicle.photos;
-    Vehicle& stored = vehicles_.edit(*at, photosChanged);
+    Vehicle& stored = vehicles_.edit(*at);
     if (keepPhotos) vehicle.photos = std::move(stored.photos);
     stored = std::move(vehicle);
     return *at;
@@ -137,7 +136,7 @@ bool MotorStore::syncAttachPhoto(std::string_view vehicleUid, std::string_view p
     const Vehicle& v = vehicles_[i];
     if (v.uid != vehicleUid) continue;
     if (std::find(v.photoUids.begin(), v.photoUids.end(), photoUid) != v.photoUids.end()) return false;
-    Vehicle& e = vehicles_.edit(i, true);
+    Vehicle& e = vehicles_.edit(i);
     e.photos.push_back(std::move(base64));
     e.photoUids.emplace_back(photoUid);
     return true;
@@ -152,7 +151,7 @@ size_t MotorStore::syncRemovePhoto(std::string_view photoUid) {
     auto it = std::find(v.photoUids.begin(), v.photoUids.end(), photoUid);
     if (it == v.photoUids.end()) continue;
     const size_t at = static_cast<size_t>(it - v.photoUids.begin());
-    Vehicle& e = vehicles_.edit(i, true);
+    Vehicle& e = vehicles_.edit(i);
     e.photoUids.erase(e.photoUids.begin() + static_cast<std::ptrdiff_t>(at));
     if (at < e.photos.size()) e.photos.erase(e.photos.begin() + static_cast<std::ptrdiff_t>(at));
     ++removed;

@@ -18,10 +18,9 @@ bool MotorStore::saveVehicle(const Vehicle& changed) {
   auto i = vehicles_.indexOf(changed.id);
   if (!i) return false;
   const Vehicle& stored = vehicles_[*i];
-  // Photos are large and kept encoded apart; re-encode them only when they changed.
-  bool photosChanged = stored.photos != changed.photos;
+  const bool photosChanged = stored.photos != changed.photos;
   if (photosChanged || !(stored == changed)) {
-    Vehicle& v = vehicles_.edit(*i, photosChanged);
+    Vehicle& v = vehicles_.edit(*i);
     // The copy may predate the uids the last save gave; the website knows
     // the record and its photos by the stored ones.
     std::string uid = std::move(v.uid);
@@ -120,7 +119,7 @@ bool MotorStore::addVehiclePhoto(int64_t vehicleId, std::string base64) {
   // Old records may lack uids for their photos; fill them first so the new
   // uid lands at the new photo's index.
   ensureUids();
-  Vehicle& v = vehicles_.edit(*i, true);
+  Vehicle& v = vehicles_.edit(*i);
   v.photos.push_back(std::move(base64));
   v.photoUids.push_back(newUid());
   commit();
@@ -133,7 +132,7 @@ bool MotorStore::removeVehiclePhoto(int64_t vehicleId, int64_t index) {
   ensureUids();
   bool inRange = index >= 0 && static_cast<size_t>(index) < vehicles_[*i].photos.size();
   if (inRange) {
-    Vehicle& v = vehicles_.edit(*i, true);
+    Vehicle& v = vehicles_.edit(*i);
     v.photos.erase(v.photos.begin() + index);
     v.photoUids.erase(v.photoUids.begin() + index);
   }
