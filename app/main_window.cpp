@@ -13,7 +13,7 @@ MainWindow::MainWindow(std::unique_ptr<Preferences> prefs, QWidget* parent)
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (closeCheck_ && !closeCheck_()) {
+  if (!mayClose()) {
     event->ignore();
     return;
   }

@@ -22,6 +22,8 @@ class APP_EXPORT MainWindow : public QMainWindow {
   Preferences& preferences() { return *prefs_; }
   // Asked when the window is about to close; returning false keeps it open.
   void setCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
+  // Asks the close check (it may ask the user); true when the window may close.
+  bool mayClose() { return !closeCheck_ || closeCheck_(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

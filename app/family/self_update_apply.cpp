@@ -1,5 +1,6 @@
 // Applying a package: the update folder, the apply scripts, starting them, the
 // close hook and a package left ready by an earlier run.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include "app/family/registry.h"
 #include "app/family/self_update_parts.h"
 #include "app/i18n/i18n.h"
+#include "app/main_window.h"
 #include "app/widgets/message_bar.h"
 #include "core/prefs/preferences.h"
 
@@ -193,6 +195,11 @@ VeskProgram veskProgram() {
   p.dest = QCoreApplication::applicationDirPath();
   p.pid = QCoreApplication::applicationPid();
   p.quit = [](int code) { QCoreApplication::exit(code); };
+  p.mayEnd = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* window = qobject_cast<MainWindow*>(w)) return window->mayClose();
+    return true;
+  };
   return p;
 }
 
@@ -247,6 +254,16 @@ bool veskStartApply(const VeskPackage& package, bool restart, QString* error) {
 }
 
 bool veskApplyPackage(const VeskPackage& package, bool restart, QString* error) {
+  // Ending now goes through the same question as closing the window, so work
+  // whose last save failed is never dropped unasked; the update then waits
+  // for the next close.
+  if (restart) {
+    const VeskProgram program = veskProgram();
+    if (program.mayEnd && !program.mayEnd()) {
+      if (error) *error = QStringLiteral("the program stays open");
+      return false;
+    }
+  }
   if (!veskStartApply(package, restart, error)) return false;
   if (restart) {
     // The script is on its way: a close of the window must not start a second one.

@@ -79,6 +79,9 @@ struct APP_EXPORT VeskProgram {
   QString dest;           // its folder
   std::int64_t pid = 0;   // the process the script waits for
   std::function<void(int code)> quit;  // ends the program
+  // Whether the program may end now (the main window's close check: a failed
+  // last save is asked about first); empty: it may.
+  std::function<bool()> mayEnd;
 };
 APP_EXPORT VeskProgram veskProgram();
 APP_EXPORT void setVeskProgramForTests(std::optional<VeskProgram> program);

@@ -78,6 +78,7 @@ class SelfUpdate : public ::testing::Test {
     program.dest = tmp_.path() + "/program";
     program.pid = pid;
     program.quit = [this](int code) { quits_.push_back(code); };
+    program_ = program;
     setVeskProgramForTests(program);
     resetVeskSelfUpdateForTests();
   }
@@ -90,6 +91,7 @@ class SelfUpdate : public ::testing::Test {
     else qputenv("TMPDIR", oldTmp_);
   }
 
+  VeskProgram program_;
   QString dir() const { return tmp_.path() + "/vesk_updates"; }
   QString put(const QString& name, const QByteArray& bytes) {
     QDir().mkpath(dir());
@@ -429,6 +431,31 @@ TEST_F(SelfUpdate, ClosingTheWindowAppliesTheArmedPackageOnlyWhenTheCloseIsAllow
   EXPECT_FALSE(veskExitHookArmed());
   EXPECT_TRUE(script().contains("motors-9.zip"));
   EXPECT_TRUE(quits_.empty()) << "the window's own close ends the program";
+}
+
+TEST_F(SelfUpdate, RestartingNowAsksTheWindowsCloseQuestionFirst) {
+  // The stand-in program, but asked the way the real one is: through the main window.
+  setVeskProgramForTests(std::nullopt);
+  VeskProgram program = program_;
+  program.mayEnd = veskProgram().mayEnd;
+  setVeskProgramForTests(program);
+  const VeskPackage package{put("motors-9.zip", kPackage), kBuild + 28, 0, kPackageSha, kPackageSig};
+  MainWindow window(std::make_unique<MemoryPreferences>());
+  bool allow = false;  // as after a failed save whose question was answered Cancel
+  window.setCloseCheck([&] { return allow; });
+  window.show();
+  veskInstallOnExit(package);
+
+  EXPECT_FALSE(veskApplyPackage(package, true));
+  EXPECT_TRUE(quits_.empty());
+  EXPECT_FALSE(QFile::exists(dir() + "/motors_apply.sh")) << "nothing started while the window stays";
+  EXPECT_FALSE(prefs_.getInt(kUpdateTriedKey));
+  EXPECT_TRUE(veskExitHookArmed()) << "the update still waits for the close";
+
+  allow = true;
+  EXPECT_TRUE(veskApplyPackage(package, true));
+  EXPECT_EQ(quits_, std::vector<int>{0});
+  EXPECT_TRUE(script().contains("setsid"));
 }
 
 TEST_F(SelfUpdate, APackageLeftReadyIsAppliedAtStartOnlyWhenNewerPresentUntriedAndIntact) {
