@@ -182,6 +182,9 @@ void veskCheckForUpdates(QWidget* button) {
       if (!other.install) ++pending;
     veskUpdateCount().set(pending);
     if (!offer || !guard) return;
+    // A program folder this user cannot write (a system package) is updated
+    // by its package manager: nothing is downloaded or armed for it.
+    if (!veskProgramFolderWritable()) return;
     const VeskUpdate update = *offer;
     veskDownload(update, &veskUpdateCount(), {}, [guard, update](const QString& path, const QString& error) {
       if (!error.isEmpty() || path.isEmpty()) return;  // tried again at the next start

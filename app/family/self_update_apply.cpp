@@ -205,6 +205,11 @@ VeskProgram veskProgram() {
 
 void setVeskProgramForTests(std::optional<VeskProgram> program) { programOverride() = std::move(program); }
 
+bool veskProgramFolderWritable() {
+  const QFileInfo folder(veskProgram().dest);
+  return folder.isDir() && folder.isWritable();
+}
+
 bool veskStartApply(const VeskPackage& package, bool restart, QString* error) {
   auto failed = [error](const QString& why) {
     if (error) *error = why;
@@ -221,6 +226,8 @@ bool veskStartApply(const VeskPackage& package, bool restart, QString* error) {
     return failed(QStringLiteral("verification failed: ") + problem);
   }
   const VeskProgram program = veskProgram();
+  // A script that cannot copy would only log its failure at every close.
+  if (!veskProgramFolderWritable()) return failed(QStringLiteral("the program folder cannot be written"));
   const QString script = dir + QLatin1Char('/') + QLatin1String(kVeskAppId) + QLatin1String(kScriptSuffix);
   const QString work = dir + QStringLiteral("/unpacked_") + QLatin1String(kVeskAppId);
   const QString zip = info.absoluteFilePath();

@@ -84,6 +84,8 @@ struct APP_EXPORT VeskProgram {
   std::function<bool()> mayEnd;
 };
 APP_EXPORT VeskProgram veskProgram();
+// Whether this user may replace the running program's files.
+APP_EXPORT bool veskProgramFolderWritable();
 APP_EXPORT void setVeskProgramForTests(std::optional<VeskProgram> program);
 
 // Verifies the package again, writes the apply script next to it and starts it

@@ -393,6 +393,20 @@ TEST_F(SelfUpdate, ApplyStartsTheScriptOnlyForAVerifiedPackageInTheUpdateFolder)
   EXPECT_EQ(quits_.size(), 1u);
 }
 
+TEST_F(SelfUpdate, NothingIsStartedForAProgramFolderThatCannotBeWritten) {
+  VeskProgram program = program_;
+  program.dest = tmp_.path() + "/gone";  // as unwritable to the script as a system folder
+  setVeskProgramForTests(program);
+  EXPECT_FALSE(veskProgramFolderWritable());
+  const VeskPackage package{put("motors-9.zip", kPackage), kBuild + 28, 0, kPackageSha, kPackageSig};
+  QString error;
+  EXPECT_FALSE(veskApplyPackage(package, true, &error));
+  EXPECT_EQ(error, "the program folder cannot be written");
+  EXPECT_TRUE(quits_.empty());
+  EXPECT_FALSE(QFile::exists(dir() + "/motors_apply.sh"));
+  EXPECT_FALSE(prefs_.getInt(kUpdateTriedKey));
+}
+
 TEST_F(SelfUpdate, TheCloseHookAppliesTheArmedPackageOnce) {
   runVeskExitHook();
   EXPECT_FALSE(QFile::exists(dir() + "/motors_apply.sh")) << "nothing armed";
