@@ -410,10 +410,10 @@ void MotorStore::ensureUids() {
   std::vector<size_t> vehicleChecks = vehicles_.takeUidChecks();
   for (size_t i : vehicleChecks)
     if (i < vehicles_.size() && vehicles_[i].uid.empty()) vehicles_.edit(i).uid = newUid();
-  StoreLists::forEach([this](auto, const auto& spec) {
-    using Record = typename std::remove_cvref_t<decltype(spec)>::Record;
+  StoreLists::forEach([this](auto, const auto& entry) {
+    using Record = typename std::remove_cvref_t<decltype(entry)>::Record;
     if constexpr (!std::is_same_v<Record, Vehicle>) {
-      auto& list = this->*spec.member;
+      auto& list = this->*entry.member;
       for (size_t i : list.takeUidChecks())
         if (i < list.size() && list[i].uid.empty()) list.edit(i).uid = newUid();
       list.takeUidChecks();  // the edits just made are complete
@@ -470,8 +470,8 @@ DocumentSnapshot MotorStore::snapshot() {
   auto plain = [](auto& list) {
     return [&list](size_t i) { return encode(list[i]); };
   };
-  StoreLists::forEach([&](auto index, const auto& spec) {
-    using Record = typename std::remove_cvref_t<decltype(spec)>::Record;
+  StoreLists::forEach([&](auto index, const auto& entry) {
+    using Record = typename std::remove_cvref_t<decltype(entry)>::Record;
     if constexpr (std::is_same_v<Record, Vehicle>) {
       // The photos go out from the buffers the records hold, between the
       // two halves of the vehicle's cached text: an edit of other fields
@@ -511,7 +511,7 @@ DocumentSnapshot MotorStore::snapshot() {
       }
       snap.add(close);
     } else {
-      addList(index, this->*spec.member, plain(this->*spec.member));
+      addList(index, this->*entry.member, plain(this->*entry.member));
     }
   });
 
