@@ -46,9 +46,7 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 
 LinkSession::LinkSession(std::shared_ptr<Preferences> prefs, std::unique_ptr<SecretStore> secrets, QObject* parent)
     : QObject(parent), prefs_(std::move(prefs)), secrets_(std::move(secrets)), web_(new WebRequester(this)) {
-  std::optional<QString> saved;
-  if (auto s = prefs_->getString(kSyncBaseKey)) saved = QString::fromStdString(*s);
-  base_ = chooseWebBase(qEnvironmentVariable(kWebBaseEnv), saved);
+  base_ = configuredWebBase(prefs_.get());
   if (!base_.ok()) qWarning("motors sync: the website address was refused: %s", qPrintable(base_.error));
 }
 

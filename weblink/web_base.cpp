@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "weblink/sync_texts.h"
+#include "core/prefs/preferences.h"
 
 namespace motors {
 
@@ -40,6 +41,14 @@ WebBase chooseWebBase(const QString& envValue, const std::optional<QString>& pre
   if (!envValue.trimmed().isEmpty()) return checkWebBase(envValue);
   if (prefValue && !prefValue->trimmed().isEmpty()) return checkWebBase(*prefValue);
   return checkWebBase(QString::fromLatin1(kDefaultWebBase));
+}
+
+WebBase configuredWebBase(const Preferences* prefs) {
+  std::optional<QString> saved;
+  if (prefs) {
+    if (auto s = prefs->getString(kSyncBaseKey)) saved = QString::fromStdString(*s);
+  }
+  return chooseWebBase(qEnvironmentVariable(kWebBaseEnv), saved);
 }
 
 }  // namespace motors

@@ -8,6 +8,8 @@
 
 namespace motors {
 
+class Preferences;
+
 // The family web host the link talks to.
 inline constexpr const char* kDefaultWebBase = "https://tolven.in";
 // Changeable without a rebuild: the environment wins over the preference.
@@ -28,5 +30,8 @@ SYNC_EXPORT WebBase checkWebBase(const QString& text);
 // The address in force: the environment's when set, else the preference's,
 // else the default.
 SYNC_EXPORT WebBase chooseWebBase(const QString& envValue, const std::optional<QString>& prefValue);
+// The same, read from MOTORS_WEB_BASE and the "motors_sync_base" preference
+// (prefs may be null: the environment, else the default).
+SYNC_EXPORT WebBase configuredWebBase(const Preferences* prefs);
 
 }  // namespace motors

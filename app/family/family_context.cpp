@@ -2,9 +2,6 @@
 
 #include <QDateTime>
 
-#include <optional>
-
-#include "core/prefs/preferences.h"
 #include "motors_version.h"
 #include "weblink/web_base.h"
 
@@ -34,13 +31,7 @@ void VeskCounter::set(int value) {
 void setFamilyPreferences(Preferences* prefs) { prefsSlot() = prefs; }
 Preferences* familyPreferences() { return prefsSlot(); }
 
-WebBase familyWebBase() {
-  std::optional<QString> saved;
-  if (Preferences* prefs = familyPreferences()) {
-    if (auto s = prefs->getString(kSyncBaseKey)) saved = QString::fromStdString(*s);
-  }
-  return chooseWebBase(qEnvironmentVariable(kWebBaseEnv), saved);
-}
+WebBase familyWebBase() { return configuredWebBase(familyPreferences()); }
 
 QUrl familyUrl(const QString& path, const QUrlQuery& query) {
   WebBase base = familyWebBase();
