@@ -116,6 +116,20 @@ bool makeDirs(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Reads up to size bytes into data; how many came (fewer at the file's end),
+// or nullopt when a read failed: part of a value is not the value.
+std::optional<size_t> readUpTo(int fd, char* data, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
 }  // namespace
 
 std::string defaultPrefsDir() {
@@ -157,20 +171,10 @@ std::optional<std::string> FilePreferences::readRaw(const std::string& key, char
   }
   std::string data;
   data.resize(static_cast<size_t>(st.st_size));
-  size_t got = 0;
-  while (got < data.size()) {
-    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      // Part of a value is not the value: a caller would take it for the whole.
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
+  const std::optional<size_t> got = readUpTo(fd, data.data(), data.size());
   ::close(fd);
-  data.resize(got);
+  if (!got) return std::nullopt;
+  data.resize(*got);
   bool tagged = data.size() >= 2 && (data[0] == 'S' || data[0] == 'I') && data[1] == '\n';
   if (tagged) {
     if (data[0] != type) return std::nullopt;
@@ -196,19 +200,14 @@ std::optional<PaddedText> FilePreferences::readFile(const std::string& key) cons
   // No memory for it is not the same as no value: the caller gets an
   // invalid text and says so, rather than taking the store for empty.
   PaddedText data(static_cast<size_t>(st.st_size));
-  size_t got = 0;
-  while (data.valid() && got < data.size()) {
-    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;  // part of a value is not the value
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+  if (!data.valid()) {
+    ::close(fd);
+    return data;
   }
+  const std::optional<size_t> got = readUpTo(fd, data.data(), data.size());
   ::close(fd);
-  data.truncate(got);
+  if (!got) return std::nullopt;
+  data.truncate(*got);
   return data;
 }
 
