@@ -3,7 +3,9 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+#ifdef MOTORS_HAVE_QTSVG
 #include <QSvgRenderer>
+#endif
 
 #include <cmath>
 #include <memory>
@@ -14,19 +16,47 @@ namespace motors {
 
 namespace {
 
+#ifdef MOTORS_HAVE_QTSVG
+// The vector drawing of ":/icons/<name>.svg".
+class IconArt {
+ public:
+  explicit IconArt(const QString& name) : svg_(std::make_shared<QSvgRenderer>(QStringLiteral(":/icons/%1.svg").arg(name))) {}
+  bool isValid() const { return svg_->isValid(); }
+  void render(QPainter& p, const QSize& size) const { svg_->render(&p, QRectF(QPointF(0, 0), size)); }
+
+ private:
+  std::shared_ptr<QSvgRenderer> svg_;
+};
+#else
+// Without Qt's SVG module the build renders each icon to a large PNG mask
+// (":/icons/<name>.png"), scaled down smoothly to the size asked for.
+class IconArt {
+ public:
+  explicit IconArt(const QString& name) : image_(QStringLiteral(":/icons/%1.png").arg(name)) {}
+  bool isValid() const { return !image_.isNull(); }
+  void render(QPainter& p, const QSize& size) const {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(QPoint(0, 0), size), image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  }
+
+ private:
+  QImage image_;
+};
+#endif
+
 // Draws the icon in the colour of the current theme each time it is painted, so
 // one icon follows a theme switch and never stays black on the dark bar.
 class ThemedIconEngine : public QIconEngine {
  public:
-  explicit ThemedIconEngine(QString path) : path_(std::move(path)), svg_(std::make_shared<QSvgRenderer>(path_)) {}
+  explicit ThemedIconEngine(const QString& name) : art_(std::make_shared<IconArt>(name)) {}
 
   QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
     if (size.isEmpty()) return {};
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    if (svg_->isValid()) {
+    if (art_->isValid()) {
       QPainter p(&image);
-      svg_->render(&p, QRectF(QPointF(0, 0), size));
+      art_->render(p, size);
       p.setCompositionMode(QPainter::CompositionMode_SourceIn);
       p.fillRect(image.rect(), iconColour(mode));
     }
@@ -42,17 +72,16 @@ class ThemedIconEngine : public QIconEngine {
 
   QIconEngine* clone() const override { return new ThemedIconEngine(*this); }
   QString key() const override { return QStringLiteral("motors.themed"); }
-  bool isNull() override { return !svg_->isValid(); }
+  bool isNull() override { return !art_->isValid(); }
 
  private:
-  QString path_;
-  std::shared_ptr<QSvgRenderer> svg_;
+  std::shared_ptr<const IconArt> art_;
 };
 
 }  // namespace
 
 QIcon hudIcon(const QString& name) {
-  return QIcon(new ThemedIconEngine(QStringLiteral(":/icons/%1.svg").arg(name)));
+  return QIcon(new ThemedIconEngine(name));
 }
 
 QColor iconColour(QIcon::Mode mode) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Monochrome icons bundled as ":/icons/<name>.svg", drawn in any colour.
+// Monochrome icons bundled as ":/icons/<name>.svg" (a PNG mask where Qt has no
+// SVG module), drawn in any colour.
 // Names: calendar, delete, zoom_out_map, inbox.
 
 #include <QColor>

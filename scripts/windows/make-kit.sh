@@ -154,7 +154,7 @@ openssl() {
   rm -rf "$kit/build/openssl"
   cp -a "$src" "$kit/build/openssl"
   cd "$kit/build/openssl"
-  ./Configure mingw64 no-shared no-tests no-docs no-apps no-engine no-module \
+  ./Configure mingw64 no-shared no-tests no-engine no-module \
     --cross-compile-prefix=$triple- --prefix="$kit/prefix" --libdir=lib \
     CC=gcc-posix CXX=g++-posix AR=gcc-ar-posix RANLIB=gcc-ranlib-posix >/dev/null
   make -j"$jobs" build_libs >"$kit/build/openssl-build.log" 2>&1 ||
