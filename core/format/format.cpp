@@ -142,6 +142,12 @@ std::string num0(double x) {
   return out;
 }
 
+std::string groupIndianDigits(std::string_view digits) {
+  for (char c : digits)
+    if (c < '0' || c > '9') return std::string(digits);
+  return groupIndian(std::string(digits));
+}
+
 std::string dateShort(const OptDate& d) {
   if (!d) return "\u2014";
   static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

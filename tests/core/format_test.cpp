@@ -40,6 +40,15 @@ TEST(FormatMoney, IndianGroupingWholeRupees) {
   for (const auto& c : cases) EXPECT_EQ(money(c.in), c.out) << c.in;
 }
 
+TEST(FormatGroupIndianDigits, DigitsGroupedAnythingElseLeftAlone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},           {"7", "7"},           {"450", "450"},       {"4500", "4,500"},
+      {"450000", "4,50,000"}, {"12345678", "1,23,45,678"}, {"0045", "0,045"}, {"4,500", "4,500"},
+      {"12.5", "12.5"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(groupIndianDigits(in), out) << in;
+}
+
 TEST(FormatMoney, HugeAmountsKeepEveryDigit) {
   // Beyond any 64-bit integer; must not wrap or crash.
   EXPECT_EQ(money(1e22), "₹10,00,00,00,00,00,00,00,00,00,000");
