@@ -180,7 +180,7 @@ std::optional<QString> jobBill(const MotorStore& store, int64_t id, Layout layou
   const double total = jobTotalOf(*job, jobLines);
   std::vector<std::tuple<QString, QString, bool>> sums{{t("Parts"), m(partsTotal), false},
                                                        {t("Labour"), m(job->labourCharge), false}};
-  if (job->discount != 0) sums.push_back({t("Discount"), QStringLiteral("−") + m(job->discount), false});
+  if (job->discount != 0) sums.push_back({t("Discount"), m(-job->discount), false});
   sums.push_back({t("Total"), m(total), true});
   sums.push_back({t("Paid"), m(job->paid), false});
   sums.push_back({t("Balance"), m(total - job->paid), true});

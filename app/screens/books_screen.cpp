@@ -141,7 +141,7 @@ void BooksScreen::fill(QVBoxLayout* column) {
                QStringLiteral("vehicleProfit"));
   addAmountRow(grid, t("Service gross profit"), qs(money(k.serviceProfit)), false, pal.success,
                QStringLiteral("serviceProfit"));
-  addAmountRow(grid, t("Business expenses"), QStringLiteral("- ") + qs(money(k.monthExpenses)), false, pal.danger,
+  addAmountRow(grid, t("Business expenses"), qs(money(-k.monthExpenses)), false, pal.danger,
                QStringLiteral("expenses"));
   grid->addWidget(divider(figures), grid->rowCount(), 0, 1, 2);
   addAmountRow(grid, t("Net profit"), qs(money(k.netProfit)), true, k.netProfit >= 0 ? pal.success : pal.danger,

@@ -370,7 +370,7 @@ void DashboardScreen::refreshFigures(const MotorKpis& k) {
   serviceRevenue_->setText(q(money(k.serviceRevenue)));
   serviceProfit_->setText(q(money(k.serviceProfit)));
   setLabelColour(serviceProfit_, pal.success);
-  expenses_->setText(QStringLiteral("- ") + q(money(k.monthExpenses)));
+  expenses_->setText(q(money(-k.monthExpenses)));
   setLabelColour(expenses_, pal.danger);
   netValue_->setText(q(money(k.netProfit)));
   setLabelColour(netValue_, gainColour(k.netProfit));

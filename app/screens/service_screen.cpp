@@ -182,7 +182,7 @@ QWidget* ServiceScreen::buildCard(const Job& job, int index) {
   bill->setColumnStretch(0, 1);
   addAmountRow(bill, t("Labour"), qs(money(job.labourCharge)), false, std::nullopt, QStringLiteral("labour"));
   if (job.discount > 0)
-    addAmountRow(bill, t("Discount"), QStringLiteral("- ") + qs(money(job.discount)), false, pal.danger,
+    addAmountRow(bill, t("Discount"), qs(money(-job.discount)), false, pal.danger,
                  QStringLiteral("discount"));
   addAmountRow(bill, t("Total bill"), qs(money(total)), true, std::nullopt, QStringLiteral("total"));
   if (job.paid > 0) addAmountRow(bill, t("Paid"), qs(money(job.paid)), false, pal.success, QStringLiteral("paid"));

@@ -141,7 +141,7 @@ TEST_F(DashboardTest, DemoShopShowsItsBrandAndTheMonthsFigures) {
   EXPECT_EQ(text("dashboard.profit.vehicleProfit"), QString::fromUtf8("₹50,000"));
   EXPECT_EQ(text("dashboard.profit.serviceRevenue"), QString::fromUtf8("₹5,020"));
   EXPECT_EQ(text("dashboard.profit.serviceProfit"), QString::fromUtf8("₹2,840"));
-  EXPECT_EQ(text("dashboard.profit.expenses"), QString::fromUtf8("- ₹93,200"));
+  EXPECT_EQ(text("dashboard.profit.expenses"), QString::fromUtf8("-₹93,200"));
   EXPECT_EQ(text("dashboard.profit.net"), QString::fromUtf8("-₹40,360"));
   EXPECT_EQ(textColour("dashboard.profit.net"), pal().danger);
   EXPECT_EQ(textColour("dashboard.profit.vehicleProfit"), pal().success);

@@ -545,7 +545,7 @@ TEST_F(TabScreensTest, ServiceBillRows) {
   const Case cases[] = {
       {200.40, 0, 200, "<none>", "₹200", "₹200", "<none>"},  // 0.40 left is not shown
       {200.60, 0, 200, "<none>", "₹201", "₹200", "₹1"},
-      {500, 50, 0, "- ₹50", "₹450", "<none>", "₹450"},
+      {500, 50, 0, "-₹50", "₹450", "<none>", "₹450"},
       {100, 0, 150, "<none>", "₹100", "₹150", "<none>"},
   };
   store().clearAll();
@@ -765,7 +765,7 @@ TEST_F(TabScreensTest, BooksProfitAndLossAndExpenses) {
   EXPECT_EQ(text(pnl, "vehicleProfit"), u("₹50,000"));
   EXPECT_EQ(text(pnl, "serviceProfit"), u("₹2,840"));
   // Only this month's expenses count; last month's is listed all the same.
-  EXPECT_EQ(text(pnl, "expenses"), u("- ₹93,200"));
+  EXPECT_EQ(text(pnl, "expenses"), u("-₹93,200"));
   EXPECT_EQ(colourOf(pnl, "expenses"), pal().danger);
   EXPECT_EQ(text(pnl, "net"), u("-₹40,360"));
   EXPECT_EQ(colourOf(pnl, "net"), pal().danger);
