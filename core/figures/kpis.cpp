@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/figures/accounts.h"
+#include "core/figures/paise.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/workshop_rules.h"
 
@@ -28,58 +30,58 @@ bool thisMonth(const OptDate& d, const LocalDateTime& now) {
 double vehicleSaleProfit(const Vehicle& vehicle, const Sale& sale) {
   if (vehicle.isConsignment())
     return sale.commission > 0 ? sale.commission : sale.salePrice * vehicle.commissionPct / 100;
-  return sale.salePrice - (vehicle.acqCost + vehicle.refurbCost);
+  return PaiseSum(sale.salePrice).subtract(vehicle.acqCost).subtract(vehicle.refurbCost).rupees();
 }
 
 MotorKpis computeKpis(const MotorStore& store, const LocalDateTime& now) {
   MotorKpis k;
   const MonthRange month(now);
 
+  PaiseSum stock;
   for (const Vehicle& v : store.vehicles()) {
     if (!v.inStock()) continue;
     ++k.inStock;
     if (v.isConsignment()) ++k.onConsignment;
-    else k.stockValue += v.acqCost + v.refurbCost;
+    else stock.add(v.acqCost).add(v.refurbCost);
   }
+  k.stockValue = stock.rupees();
 
+  PaiseSum revenue, vehicleProfit;
   for (const Sale& s : store.sales()) {
     if (!month.contains(s.saleDate)) continue;
     ++k.soldThisMonth;
-    k.salesRevenue += s.salePrice;
+    revenue.add(s.salePrice);
     // A sale can outlive its vehicle (deleted here, or arriving by sync
     // before it): it still counts as sold but earns nothing.
-    if (const Vehicle* v = store.vehicleById(s.vehicleId)) k.vehicleProfit += vehicleSaleProfit(*v, s);
+    if (const Vehicle* v = store.vehicleById(s.vehicleId)) vehicleProfit.add(vehicleSaleProfit(*v, s));
   }
+  k.salesRevenue = revenue.rupees();
+  k.vehicleProfit = vehicleProfit.rupees();
 
   // The month's jobs go by the day the vehicle came in, not the delivery day.
-  std::vector<const Job*> monthJobs;
+  PaiseSum serviceRevenue, serviceProfit;
   for (const Job& j : store.jobs()) {
-    if (j.status == "open" || j.status == "in_progress") ++k.openJobs;
-    else if (j.status == "ready") ++k.readyJobs;
-    if (j.status != "cancelled" && month.contains(j.inDate)) monthJobs.push_back(&j);
+    const JobStatus status = jobStatusOf(j.status);
+    if (status == JobStatus::Open || status == JobStatus::InProgress) ++k.openJobs;
+    else if (status == JobStatus::Ready) ++k.readyJobs;
+    if (status == JobStatus::Cancelled || !month.contains(j.inDate)) continue;
+    // The same bill the job card shows.
+    const JobAccount bill = jobAccount(store, j);
+    serviceRevenue.add(bill.total);
+    serviceProfit.add(bill.profit);
   }
-  // Each bill reads its own few lines through the store's index, summed in
-  // list order as the job card sums them.
-  for (const Job* j : monthJobs) {
-    double sales = 0, cost = 0;
-    if (const std::vector<uint32_t>* own = store.jobLineIndexes(j->id)) {
-      for (uint32_t i : *own) {
-        const JobPart& l = store.jobParts()[i];
-        sales += l.qty * l.rate;
-        cost += l.qty * l.cost;
-      }
-    }
-    k.serviceRevenue += j->labourCharge + sales - j->discount;
-    k.serviceProfit += j->labourCharge + sales - cost - j->discount;
-  }
+  k.serviceRevenue = serviceRevenue.rupees();
+  k.serviceProfit = serviceProfit.rupees();
 
   k.partsValue = stockValue(store.parts().items());
   k.lowStock = static_cast<int>(lowStockCount(store.parts().items()));
 
+  PaiseSum expenses;
   for (const Expense& e : store.expenses())
-    if (month.contains(e.onDate)) k.monthExpenses += e.amount;
+    if (month.contains(e.onDate)) expenses.add(e.amount);
+  k.monthExpenses = expenses.rupees();
 
-  k.netProfit = k.vehicleProfit + k.serviceProfit - k.monthExpenses;
+  k.netProfit = PaiseSum(k.vehicleProfit).add(k.serviceProfit).subtract(k.monthExpenses).rupees();
 
   for (const Appointment& a : store.appointments())
     if (a.status == "requested" || a.status == "confirmed") ++k.pendingAppointments;
@@ -89,11 +91,14 @@ MotorKpis computeKpis(const MotorStore& store, const LocalDateTime& now) {
 
 SalesTotals salesTotals(const MotorStore& store) {
   SalesTotals t;
+  PaiseSum revenue, profit;
   for (const Sale& s : store.sales()) {
     ++t.count;
-    t.revenue += s.salePrice;
-    if (const Vehicle* v = store.vehicleById(s.vehicleId)) t.grossProfit += vehicleSaleProfit(*v, s);
+    revenue.add(s.salePrice);
+    if (const Vehicle* v = store.vehicleById(s.vehicleId)) profit.add(vehicleSaleProfit(*v, s));
   }
+  t.revenue = revenue.rupees();
+  t.grossProfit = profit.rupees();
   return t;
 }
 

@@ -27,7 +27,7 @@ const std::array<VehicleFilterChoice, 3> kVehicleFilters = {{
 bool passesVehicleFilter(const Vehicle& v, VehicleFilter filter) {
   switch (filter) {
     case VehicleFilter::InStock: return v.inStock();
-    case VehicleFilter::Sold: return v.status == "sold";
+    case VehicleFilter::Sold: return v.state() == VehicleStatus::Sold;
     case VehicleFilter::All: return true;
   }
   return false;

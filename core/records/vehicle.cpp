@@ -23,6 +23,11 @@ void setPaperText(PaperEntry& p, std::string_view key, std::string value) {
   p.emplace_back(std::string(key), JsonValue(std::move(value)));
 }
 
+bool Vehicle::canBeSold() const {
+  const VehicleStatus s = state();
+  return s != VehicleStatus::Sold && s != VehicleStatus::Returned && s != VehicleStatus::Dismantled;
+}
+
 std::string Vehicle::title() const {
   std::string out;
   auto add = [&out](const std::string& s) {

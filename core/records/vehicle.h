@@ -7,6 +7,7 @@
 
 #include "core/json/json_value.h"
 #include "core/records/photo_data.h"
+#include "core/records/statuses.h"
 #include "core/time/local_date_time.h"
 
 namespace motors {
@@ -76,11 +77,20 @@ struct Vehicle {
   std::optional<int64_t> keysCount;
   bool ownerAuthorized = false;
 
-  bool isConsignment() const { return acqMode == "consignment"; }
+  VehicleStatus state() const { return vehicleStatusOf(status); }
+  AcqMode mode() const { return acqModeOf(acqMode); }
+  bool isConsignment() const { return mode() == AcqMode::Consignment; }
   // Year, make, model and variant joined by spaces; else the registration, else "Vehicle".
   std::string title() const;
   // "in stock": available or reserved.
-  bool inStock() const { return status == "available" || status == "reserved"; }
+  bool inStock() const { return state() == VehicleStatus::Available || state() == VehicleStatus::Reserved; }
+  // A sale may be recorded for any status but the three that end the
+  // vehicle's time in the shop (an unknown status from sync included).
+  bool canBeSold() const;
+  // Only a bought vehicle in stock is taken apart; only a consignment one in
+  // stock is handed back to its owner.
+  bool canBeDismantled() const { return mode() == AcqMode::Purchase && inStock(); }
+  bool canBeReturned() const { return isConsignment() && inStock(); }
 
   // Absent when "photos", "photo_uids" or "papers" has the wrong shape.
   static std::optional<Vehicle> fromJson(const JsonValue& o);

@@ -99,7 +99,7 @@ bool MotorStore::receivePO(int64_t poId) {
     // The part's cost price is left as it is.
     parts_.edit(*p).stock += line.qty;
   }
-  purchaseOrders_.edit(*i).status = "received";
+  purchaseOrders_.edit(*i).status = statusText(POStatus::Received);
   commit();
   return true;
 }
@@ -117,7 +117,7 @@ int MotorStore::generateAutoPO() {
     po.vendorId = g.vendorId;
     po.poNo = poNumber(po.id);
     po.date = now;
-    po.status = "draft";
+    po.status = statusText(POStatus::Draft);
     po.isAuto = true;
     purchaseOrders_.append(po);
     for (const Part* part : g.parts) {

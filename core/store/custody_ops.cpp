@@ -35,9 +35,9 @@ bool MotorStore::returnVehicle(int64_t vehicleId, const std::string& note) {
   // Only a consignment vehicle still in stock goes back; a vehicle sold in
   // the meantime (say by a sync while the question was open) keeps its sale.
   const Vehicle& current = vehicles_[*i];
-  if (!current.isConsignment() || !current.inStock()) return false;
+  if (!current.canBeReturned()) return false;
   Vehicle& v = vehicles_.edit(*i);
-  v.status = "returned";
+  v.status = statusText(VehicleStatus::Returned);
   std::string text = trim(note);
   if (!text.empty()) {
     v.notes = trim(v.notes.value_or("") + "\nReturned to owner " + LocalDateTime::now().dateString() + ": " +
@@ -50,9 +50,8 @@ bool MotorStore::returnVehicle(int64_t vehicleId, const std::string& note) {
 bool MotorStore::dismantle(int64_t vehicleId) {
   auto i = vehicles_.indexOf(vehicleId);
   if (!i) return false;
-  const Vehicle& v = vehicles_[*i];
-  if (v.acqMode != "purchase" || !v.inStock()) return false;
-  vehicles_.edit(*i).status = "dismantled";
+  if (!vehicles_[*i].canBeDismantled()) return false;
+  vehicles_.edit(*i).status = statusText(VehicleStatus::Dismantled);
   commit();
   return true;
 }

@@ -1,6 +1,7 @@
 // Vehicle stock, sales, payments and photos.
 #include <algorithm>
 
+#include "core/figures/accounts.h"
 #include "core/store/motor_store.h"
 
 namespace motors {
@@ -47,16 +48,15 @@ bool MotorStore::deleteVehicle(int64_t vehicleId) {
 std::optional<Sale> MotorStore::sellVehicle(int64_t vehicleId, Sale sale, double initialPayment) {
   auto i = vehicles_.indexOf(vehicleId);
   if (!i) return std::nullopt;
-  const std::string& status = vehicles_[*i].status;
   // A second sale of the same vehicle would count its price twice.
-  if (status == "sold" || status == "returned" || status == "dismantled") return std::nullopt;
+  if (!vehicles_[*i].canBeSold()) return std::nullopt;
   if (!sales_.idsLeft(1) || (initialPayment > 0 && !payments_.idsLeft(1))) return std::nullopt;
 
   sale.id = sales_.nextId();
   sale.uid.clear();
   sale.vehicleId = vehicleId;
   const Sale& added = sales_.append(std::move(sale));
-  vehicles_.edit(*i).status = "sold";
+  vehicles_.edit(*i).status = statusText(VehicleStatus::Sold);
 
   if (initialPayment > 0) {
     Payment p;
@@ -92,11 +92,7 @@ std::vector<Payment> MotorStore::paymentsFor(int64_t vehicleId) const {
   return out;
 }
 
-double MotorStore::paidFor(int64_t vehicleId) const {
-  double sum = 0;
-  for (const Payment& p : paymentsFor(vehicleId)) sum += p.amount;
-  return sum;
-}
+double MotorStore::paidFor(int64_t vehicleId) const { return saleAccount(*this, vehicleId).paid; }
 
 Payment MotorStore::addPayment(Payment payment) {
   payment.id = payments_.nextId();

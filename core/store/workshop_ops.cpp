@@ -1,4 +1,5 @@
 // Job cards, their lines and delivery, and the parts stock with its movements.
+#include <cmath>
 #include <utility>
 
 #include "core/store/motor_store.h"
@@ -18,6 +19,12 @@ Job MotorStore::addJob(Job job) {
   return storedCopy(jobs_, added.id, added);
 }
 
+namespace {
+
+long long paise(double rupees) { return std::llround(rupees * 100); }
+
+}  // namespace
+
 bool MotorStore::saveJob(const Job& job) {
   auto i = jobs_.indexOf(job.id);
   if (!i) return false;
@@ -29,8 +36,23 @@ bool MotorStore::saveJob(const Job& job) {
   return true;
 }
 
+bool MotorStore::setJobCharges(int64_t jobId, double labour, double discount) {
+  auto i = jobs_.indexOf(jobId);
+  if (!i || !(labour >= 0) || !(discount >= 0)) return false;
+  Job changed = jobs_[*i];
+  changed.labourCharge = labour;
+  changed.discount = 0;
+  // A discount beyond the bill would print a negative total and lower the figures.
+  if (paise(discount) > paise(jobTotalOf(changed, jobParts_.items()))) return false;
+  Job& stored = jobs_.edit(*i);
+  stored.labourCharge = labour;
+  stored.discount = discount;
+  commit();
+  return true;
+}
+
 bool MotorStore::setJobStatus(int64_t jobId, const std::string& status) {
-  if (status == "delivered") return deliverJob(jobId);
+  if (jobStatusOf(status) == JobStatus::Delivered) return deliverJob(jobId);
   auto i = jobs_.indexOf(jobId);
   if (!i) return false;
   jobs_.edit(*i).status = status;
@@ -38,13 +60,33 @@ bool MotorStore::setJobStatus(int64_t jobId, const std::string& status) {
   return true;
 }
 
-bool MotorStore::recordJobPayment(int64_t jobId, double amount) {
+bool MotorStore::recordJobPayment(int64_t jobId, double amount, std::optional<std::string> mode) {
   auto i = jobs_.indexOf(jobId);
   if (!i) return false;
   Job& job = jobs_.edit(*i);
   job.paid += amount;
+  // Nothing received (a ready job handed over with no balance) leaves no entry.
+  if (amount != 0) {
+    JobPayment payment;
+    payment.amount = amount;
+    if (mode && !mode->empty()) payment.mode = std::move(mode);
+    payment.onDate = LocalDateTime::now();
+    job.payments.push_back(std::move(payment));
+  }
   // Taking the payment of a finished job hands the vehicle over.
-  if (job.status == "ready") return deliverJob(jobId);
+  if (jobStatusOf(job.status) == JobStatus::Ready) return deliverJob(jobId);
+  commit();
+  return true;
+}
+
+bool MotorStore::jobLocked(const Job& job) const {
+  return job.status == "delivered" && !jobShowsBalanceDue(jobTotal(job), job.paid);
+}
+
+bool MotorStore::reopenJob(int64_t jobId) {
+  auto i = jobs_.indexOf(jobId);
+  if (!i || !jobLocked(jobs_[*i])) return false;
+  jobs_.edit(*i).status = "ready";
   commit();
   return true;
 }
@@ -53,7 +95,7 @@ bool MotorStore::deliverJob(int64_t jobId) {
   auto i = jobs_.indexOf(jobId);
   if (!i) return false;
   Job& job = jobs_.edit(*i);
-  job.status = "delivered";
+  job.status = statusText(JobStatus::Delivered);
   // A job delivered again keeps the day it first left.
   if (!job.outDate) job.outDate = LocalDateTime::now();
   Job delivered = job;
@@ -133,11 +175,16 @@ bool MotorStore::deletePart(int64_t partId) {
 
 void MotorStore::movePart(int64_t partId, const std::string& mtype, double qty, double rate,
                           std::optional<std::string> party, std::optional<std::string> note) {
+  if (recordMove(partId, mtype, qty, rate, std::move(party), std::move(note))) commit();
+}
+
+std::optional<PartMove> MotorStore::recordMove(int64_t partId, const std::string& mtype, double qty, double rate,
+                                               std::optional<std::string> party, std::optional<std::string> note) {
   auto i = parts_.indexOf(partId);
-  if (!i) return;
+  if (!i) return std::nullopt;
   PartMove move;
   move.id = partMoves_.nextId();
-  if (move.id == 0) return;  // no id left: the stock stays as its movements say
+  if (move.id == 0) return std::nullopt;  // no id left: the stock stays as its movements say
   move.partId = partId;
   move.mtype = mtype;
   move.qty = qty;
@@ -145,12 +192,12 @@ void MotorStore::movePart(int64_t partId, const std::string& mtype, double qty, 
   move.party = std::move(party);
   move.note = std::move(note);
   move.onDate = LocalDateTime::now();
-  partMoves_.append(std::move(move));
+  PartMove made = partMoves_.append(std::move(move));
 
   Part& part = parts_.edit(*i);
   part.stock += moveAddsStock(mtype) ? qty : -qty;
   if (part.stock < 0) part.stock = 0;
-  commit();
+  return made;
 }
 
 bool MotorStore::sellPartOrder(int64_t enquiryId) {

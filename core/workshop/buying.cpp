@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/figures/accounts.h"
+#include "core/figures/paise.h"
 #include "core/workshop/workshop_rules.h"
 
 namespace motors {
@@ -20,17 +22,18 @@ int poStatusRank(std::string_view status) {
   return static_cast<int>(kPOStatuses.size());
 }
 
-bool poLinesEditable(std::string_view status) { return status == "draft" || status == "sent"; }
-bool poCanSend(std::string_view status) { return status == "draft"; }
-bool poCanReceive(std::string_view status) { return status != "received" && status != "cancelled"; }
-bool poCanCancel(std::string_view status) { return status != "received"; }
-
-double poTotalOf(const PurchaseOrder& po, const std::vector<POLine>& lines) {
-  double sum = 0;
-  for (const auto& l : lines)
-    if (l.poId == po.id) sum += l.qty * l.rate;
-  return sum;
+bool poLinesEditable(std::string_view status) {
+  const POStatus s = poStatusOf(status);
+  return s == POStatus::Draft || s == POStatus::Sent;
 }
+bool poCanSend(std::string_view status) { return poStatusOf(status) == POStatus::Draft; }
+bool poCanReceive(std::string_view status) {
+  const POStatus s = poStatusOf(status);
+  return s != POStatus::Received && s != POStatus::Cancelled;
+}
+bool poCanCancel(std::string_view status) { return poStatusOf(status) != POStatus::Received; }
+
+double poTotalOf(const PurchaseOrder& po, const std::vector<POLine>& lines) { return poAccountOf(po, lines).total; }
 
 double autoPOQty(const Part& part) {
   double q = 2 * part.reorderLevel - part.stock;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/figures/accounts.h"
+#include "core/figures/paise.h"
 #include "core/format/format.h"
 
 namespace motors {
@@ -31,30 +33,17 @@ std::string jobNumber(int64_t id) {
   return buf;
 }
 
-double jobTotalOf(const Job& job, const std::vector<JobPart>& lines) {
-  double sum = 0;
-  for (const auto& l : lines)
-    if (l.jobId == job.id) sum += l.qty * l.rate;
-  return job.labourCharge + sum - job.discount;
-}
+double jobTotalOf(const Job& job, const std::vector<JobPart>& lines) { return jobAccountOf(job, lines).total; }
 
-double jobProfitOf(const Job& job, const std::vector<JobPart>& lines) {
-  double sales = 0, cost = 0;
-  for (const auto& l : lines) {
-    if (l.jobId != job.id) continue;
-    sales += l.qty * l.rate;
-    cost += l.qty * l.cost;
-  }
-  return job.labourCharge + sales - cost - job.discount;
-}
+double jobProfitOf(const Job& job, const std::vector<JobPart>& lines) { return jobAccountOf(job, lines).profit; }
 
 double jobPaymentPrefill(double total, double paid) {
   // Not std::clamp: with a negative bill the bounds would be reversed.
-  double v = std::min(total - paid, total);
+  double v = std::min(PaiseSum(total).subtract(paid).rupees(), total);
   return v > 0 ? v : 0;
 }
 
-bool jobShowsBalanceDue(double total, double paid) { return total - paid > 0.5; }
+bool jobShowsBalanceDue(double total, double paid) { return showsAmount(PaiseSum(total).subtract(paid).rupees()); }
 
 bool isLowStock(const Part& part) { return part.reorderLevel > 0 && part.stock <= part.reorderLevel; }
 
@@ -63,9 +52,9 @@ size_t lowStockCount(const std::vector<Part>& parts) {
 }
 
 double stockValue(const std::vector<Part>& parts) {
-  double sum = 0;
-  for (const auto& p : parts) sum += p.stock * p.costPrice;
-  return sum;
+  PaiseSum sum;
+  for (const auto& p : parts) sum.add(lineAmount(p.stock, p.costPrice));
+  return sum.rupees();
 }
 
 bool moveAddsStock(std::string_view mtype) { return mtype == "receipt" || mtype == "return"; }
