@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <mutex>
 #include <system_error>
 
 #include "core/json/json_value.h"
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "core/platform/files.h"
 
 namespace motors::rolling {
 
@@ -34,7 +28,31 @@ constexpr KindName kNames[] = {
 
 bool isSafety(Kind k) { return k != Kind::Daily; }
 
+// More than this in one second is a loop gone wrong, not a user.
+constexpr int kMaxCopiesPerSecond = 1000;
+
 // Reads "YYYY-MM-DD" (daily) or "YYYY-MM-DD-HHMMSS" (safety copy) followed by ".json".
+std::optional<LocalDateTime> readStamp(const std::string& rest, bool withTime);
+
+// A safety copy's stamp with its copy number: "...-HHMMSS.json" is copy 1,
+// "...-HHMMSS-N.json" copy N.
+std::optional<LocalDateTime> readSafetyStamp(const std::string& rest, int& copy) {
+  copy = 1;
+  const size_t plain = std::string("2026-12-17-093000").size();
+  if (rest.size() > plain + 1 && rest[plain] == '-') {
+    const size_t dot = rest.find('.', plain);
+    if (dot == std::string::npos) return std::nullopt;
+    const std::string digits = rest.substr(plain + 1, dot - plain - 1);
+    if (digits.empty() || digits.size() > 6 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    copy = std::stoi(digits);
+    if (copy < 2) return std::nullopt;
+    return readStamp(rest.substr(0, plain) + rest.substr(dot), true);
+  }
+  return readStamp(rest, true);
+}
+
 std::optional<LocalDateTime> readStamp(const std::string& rest, bool withTime) {
   int y = 0, mo = 0, d = 0, hms = 0;
   char tail[8] = {};
@@ -54,60 +72,23 @@ std::optional<LocalDateTime> readStamp(const std::string& rest, bool withTime) {
   return LocalDateTime::fromParts(y, mo, d, h, mi, sec);
 }
 
-void syncFolder(const fs::path& folder) {
-#ifndef _WIN32
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-#else
-  (void)folder;
-#endif
-}
-
-bool writeDurably(const fs::path& target, const std::string& text, std::string* error) {
-  std::random_device rd;
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + "." + std::to_string(rd()) + ".tmp");
-  std::error_code ec;
-#ifndef _WIN32
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bool ok = fd >= 0;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0) ok = false;
-    else done += static_cast<size_t>(w);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-#else
-  bool ok = true;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    ok = static_cast<bool>(out);
-  }
-#endif
-  if (ok) {
-    fs::rename(temp, target, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    fs::remove(temp, ec);
-    if (error) *error = "could not write " + target.string() + " (is the disk full or the folder read-only?)";
-    return false;
-  }
-  syncFolder(target.parent_path());
-  return true;
+bool writeDurably(const std::string& folder, const std::string& name, const std::string& text, std::string* error) {
+  const std::string target = folder + "/" + name;
+  // Hidden, and with a name list() passes over.
+  if (platform::replaceDurably(target, platform::tempNameFor(folder + "/." + name), {text})) return true;
+  if (error) *error = "could not write " + target + " (is the disk full or the folder read-only?)";
+  return false;
 }
 
 }  // namespace
 
-std::string folderFor(const std::string& storeDir) { return (fs::path(storeDir) / "backups").string(); }
+void sweepStaleTemps(const std::string& folder) { platform::sweepStaleTemps(folder); }
 
-std::string fileName(Kind kind, const LocalDateTime& at) {
+std::string folderFor(const std::string& storeDir) {
+  return platform::fromPath(platform::toPath(storeDir) / "backups");
+}
+
+std::string fileName(Kind kind, const LocalDateTime& at, int copy) {
   const char* prefix = "motors-daily-";
   for (const KindName& k : kNames)
     if (k.kind == kind) prefix = k.prefix;
@@ -116,8 +97,11 @@ std::string fileName(Kind kind, const LocalDateTime& at) {
     std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d.json", prefix, at.year(), at.month(), at.day());
   } else {
     // To the second: two restores in one minute must not share a copy.
-    std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d-%02d%02d%02d.json", prefix, at.year(), at.month(), at.day(),
+    std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d-%02d%02d%02d", prefix, at.year(), at.month(), at.day(),
                   at.hour(), at.minute(), at.second());
+    std::string name = buf;
+    if (copy > 1) name += "-" + std::to_string(copy);
+    return name + ".json";
   }
   return buf;
 }
@@ -125,16 +109,19 @@ std::string fileName(Kind kind, const LocalDateTime& at) {
 std::vector<Entry> list(const std::string& folder) {
   std::vector<Entry> out;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(platform::toPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
-    const std::string name = it->path().filename().string();
+    const std::string name = platform::fromPath(it->path().filename());
     for (const KindName& k : kNames) {
       const std::string prefix = k.prefix;
       if (name.rfind(prefix, 0) != 0) continue;
-      auto at = readStamp(name.substr(prefix.size()), isSafety(k.kind));
+      int copy = 1;
+      auto at = isSafety(k.kind) ? readSafetyStamp(name.substr(prefix.size()), copy)
+                                 : readStamp(name.substr(prefix.size()), false);
       if (!at) break;
       Entry e;
-      e.path = it->path().string();
+      e.copy = copy;
+      e.path = platform::fromPath(it->path());
       e.name = name;
       e.kind = k.kind;
       e.at = *at;
@@ -145,6 +132,7 @@ std::vector<Entry> list(const std::string& folder) {
   }
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
     if (a.at != b.at) return a.at > b.at;
+    if (a.copy != b.copy) return a.copy > b.copy;
     return a.name > b.name;
   });
   return out;
@@ -152,40 +140,53 @@ std::vector<Entry> list(const std::string& folder) {
 
 bool hasDaily(const std::string& folder, const LocalDateTime& day) {
   std::error_code ec;
-  return fs::is_regular_file(fs::path(folder) / fileName(Kind::Daily, day), ec);
+  return fs::is_regular_file(platform::toPath(folder) / fileName(Kind::Daily, day), ec);
 }
 
 bool write(const std::string& folder, Kind kind, const LocalDateTime& at, const std::string& text,
            std::string* error) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    if (error) *error = "could not make the backups folder " + folder + ": " + ec.message();
+  if (!platform::makeFolders(folder)) {
+    if (error) *error = "could not make the backups folder " + folder;
     return false;
   }
-  if (!writeDurably(fs::path(folder) / fileName(kind, at), text, error)) return false;
-  prune(folder);
-  return true;
+  if (!isSafety(kind)) {
+    if (!writeDurably(folder, fileName(kind, at), text, error)) return false;
+    prune(folder);
+    return true;
+  }
+  // A safety copy holds what a restore, reset or clear is about to replace:
+  // it is never written over, not even by the next one in the same second.
+  // The name is chosen and taken under one lock, for copies this process
+  // writes from several threads; other processes wait for the store's lock.
+  static std::mutex naming;
+  std::lock_guard hold(naming);
+  for (int copy = 1; copy <= kMaxCopiesPerSecond; ++copy) {
+    const std::string name = fileName(kind, at, copy);
+    std::error_code ec;
+    if (fs::exists(platform::toPath(folder) / name, ec) || ec) continue;
+    if (!writeDurably(folder, name, text, error)) return false;
+    prune(folder);
+    return true;
+  }
+  if (error) *error = "too many safety copies in one second in " + folder;
+  return false;
 }
 
 void prune(const std::string& folder) {
   size_t daily = 0, safety = 0;
-  std::error_code ec;
   for (const Entry& e : list(folder)) {  // newest first
     size_t& seen = isSafety(e.kind) ? safety : daily;
-    if (++seen > kKeep) fs::remove(e.path, ec);
+    if (++seen > kKeep) platform::removeFile(e.path);
   }
 }
 
 std::optional<Counts> readCounts(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = platform::readWholeFile(path);
+  if (!text) {
     if (error) *error = "could not read " + path;
     return std::nullopt;
   }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  JsonParseResult parsed = parseJson(buf.str());
+  JsonParseResult parsed = parseJson(*text);
   const JsonValue* data = parsed.value && parsed.value->isObject() ? parsed.value->find("data") : nullptr;
   const JsonValue* app = parsed.value && parsed.value->isObject() ? parsed.value->find("app") : nullptr;
   if (!data || !data->isObject() || !app || !app->isString() || app->asString() != "motors") {

@@ -26,6 +26,7 @@ struct Entry {
   std::string name;
   Kind kind = Kind::Daily;
   LocalDateTime at;   // from the file name: the day (daily) or the second (safety copy)
+  int copy = 1;       // safety copies of one second: 1, then 2, 3... in the order taken
   uint64_t bytes = 0;
 };
 
@@ -43,7 +44,8 @@ struct Counts {
 std::string folderFor(const std::string& storeDir);
 
 // "motors-daily-2026-12-17.json", "motors-before-restore-2026-12-17-093015.json", ...
-std::string fileName(Kind kind, const LocalDateTime& at);
+// copy above 1 names a later safety copy of the same second: "...-093015-2.json".
+std::string fileName(Kind kind, const LocalDateTime& at, int copy = 1);
 
 // The backups in the folder, newest first; files of other names are left out.
 std::vector<Entry> list(const std::string& folder);
@@ -54,12 +56,18 @@ bool hasDaily(const std::string& folder, const LocalDateTime& day);
 // Writes a backup text under its name: a temporary file, flushed to the disk,
 // renamed into place, so a crash leaves the old files or the new one whole. Then
 // removes the oldest beyond kKeep of the same group (daily or safety). False with
-// a message when it cannot be written; nothing else is touched then.
+// a message when it cannot be written; nothing else is touched then. A safety
+// copy never replaces another: one taken in the same second gets the next
+// copy number.
 bool write(const std::string& folder, Kind kind, const LocalDateTime& at, const std::string& text,
            std::string* error);
 
 // Removes the oldest daily backups beyond kKeep, and the oldest safety copies beyond kKeep.
 void prune(const std::string& folder);
+
+// Removes the temporary files of backups whose writer died mid-write. Only
+// with the store's lock held.
+void sweepStaleTemps(const std::string& folder);
 
 // Reads the counts of a backup file; none with a message when it is not one.
 std::optional<Counts> readCounts(const std::string& path, std::string* error);

@@ -17,6 +17,9 @@ class FilePreferences : public Preferences {
   // False when the folder could not be created or is not writable.
   bool open(std::string* error = nullptr);
   const std::string& dir() const { return dir_; }
+  // Removes the temporary files of writers that died mid-save. Only with the
+  // store's lock held: a writer without it may be this machine's or another's.
+  void sweepStaleTemps();
 
   std::optional<std::string> getString(const std::string& key) const override;
   std::optional<PaddedText> getPaddedString(const std::string& key) const override;
@@ -40,7 +43,8 @@ class FilePreferences : public Preferences {
 };
 
 // The per-user folder: MOTORS_PREFS when set, otherwise TOLVEN/motors under
-// the user's application-data folder.
+// the user's own application-data folder (%LOCALAPPDATA% on Windows). Empty
+// on Windows when that folder cannot be found: there is no shared fallback.
 std::string defaultPrefsDir();
 
 }  // namespace motors

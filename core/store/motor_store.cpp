@@ -1,49 +1,22 @@
 #include "core/store/motor_store.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <thread>
 
 #include "core/json/fnv.h"
 #include "core/json/json_writer.h"
 #include "core/json/read_rules.h"
+#include "core/platform/system.h"
 #include "core/prefs/preferences.h"
 #include "core/store/document_writer.h"
 
 namespace motors {
 
 namespace {
-
-bool secureRandom(unsigned char* buf, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::getrandom(buf + got, n - got, 0);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    got += static_cast<size_t>(r);
-  }
-  if (got == n) return true;
-  // Kernels without getrandom: the same source through its device.
-  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  while (got < n) {
-    ssize_t r = ::read(fd, buf + got, n - got);
-    if (r <= 0) break;
-    got += static_cast<size_t>(r);
-  }
-  ::close(fd);
-  return got == n;
-}
 
 template <class T>
 std::shared_ptr<const std::string> encode(const T& r) {
@@ -192,7 +165,7 @@ MotorStore::~MotorStore() { writer_.reset(); }
 
 std::string MotorStore::newUid() {
   unsigned char bytes[8];
-  if (!secureRandom(bytes, sizeof bytes)) {
+  if (!platform::randomBytes(bytes, sizeof bytes)) {
     // No secure source at all is not something to paper over.
     std::fputs("motors: no secure random source available\n", stderr);
     std::abort();

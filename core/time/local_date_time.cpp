@@ -5,6 +5,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/platform/system.h"
+
 namespace motors {
 
 namespace {
@@ -76,9 +78,8 @@ LocalDateTime LocalDateTime::fromParts(int year, int month, int day, int hour, i
 }
 
 LocalDateTime LocalDateTime::fromUtcSeconds(int64_t secs, int micro) {
-  std::time_t t = static_cast<std::time_t>(secs);
   std::tm tm{};
-  localtime_r(&t, &tm);
+  platform::localTime(secs, tm);
   return fromParts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, micro);
 }
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "core/export/csv_export.h"
+#include "core/platform/system.h"
 #include "shop_fixture.h"
 
 namespace motors {
@@ -174,7 +174,7 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
 }
 
 TEST_F(CsvExportTest, WritingIntoAFileInsteadOfAFolderFailsWithAMessage) {
-  const auto dir = std::filesystem::temp_directory_path() / ("csv-" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() / ("csv-" + std::to_string(platform::currentProcessId()));
   std::filesystem::remove_all(dir);
   std::string error;
   ASSERT_TRUE(writeCsvFiles(csvExport(s(), CsvRange{}), dir.string(), &error)) << error;

@@ -3,40 +3,64 @@
 // the writer hands to the file.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/json/json_value.h"
 #include "core/json/json_writer.h"
 #include "core/prefs/file_preferences.h"
+#include "core/platform/files.h"
 #include "core/store/motor_store.h"
+#include "child_process.h"
+#include "temp_folder.h"
 
 namespace motors {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
+class Folder : public TempFolder {
  public:
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "motors-durable-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  Folder() : TempFolder("motors-durable-") {}
 };
+
+constexpr const char* kWriterFolder = "MOTORS_TEST_WRITER_FOLDER";
+constexpr const char* kWriterStarted = "writer_started";
+
+// The writer's side: commits new documents until it is killed. Every commit
+// is a new document: the shop name counts them, every other one also changes
+// a vehicle's price, and every third one swaps a vehicle's two photos.
+[[noreturn]] void writeUntilKilled(const std::string& dir) {
+  auto prefs = std::make_shared<FilePreferences>(dir);
+  MotorStore s;
+  s.init(prefs);
+  prefs->setInt(kWriterStarted, 1);
+  for (int n = 1;; ++n) {
+    if (n % 2 == 0 && !s.vehicles().empty()) {
+      Vehicle v = s.vehicles()[static_cast<size_t>(n) % s.vehicles().size()];
+      v.askPrice = n;
+      s.saveVehicle(v);
+    }
+    if (n % 3 == 0 && !s.vehicles().empty()) {
+      Vehicle v = s.vehicles()[static_cast<size_t>(n / 3) % s.vehicles().size()];
+      if (v.photos.size() == 2) std::swap(v.photos[0], v.photos[1]);
+      s.saveVehicle(v);
+    }
+    s.saveProfile("Shop " + std::to_string(n));
+    s.flush();
+  }
+}
+
+// Where Windows starts the writer: this program again, running only this.
+TEST(DurableSaveWriter, WritesUntilKilled) {
+  const auto dir = platform::envVar(kWriterFolder);
+  if (!dir) GTEST_SKIP() << "the writer process of the DurableSave tests; runs only when they start it";
+  writeUntilKilled(*dir);
+}
 
 // A shop of vehicles with photos: a document of several megabytes that the
 // writer hands over as hundreds of pieces, most of them the photos' own
@@ -94,37 +118,25 @@ TEST_P(DurableSave, KilledAtAnyMomentTheStoreHoldsTheOldOrTheNewDocument) {
     ASSERT_TRUE(seed.open());
     ASSERT_TRUE(seed.setString(kStoreKey, photoShop(photos)));
   }
-  // Kills land at different points of the child's load, commits, writes and renames.
+  // Kills land at different points of the child's load, commits, writes and
+  // renames. A new Windows process takes a while to start (longer under
+  // Wine), so there the delays count from its first write.
   for (int delayMs : {0, 3, 11, 27, 45, 70, 110, 160, 230}) {
     SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      auto prefs = std::make_shared<FilePreferences>(dir.path());
-      MotorStore s;
-      s.init(prefs);
-      // Every commit is a new document: the shop name counts them, every
-      // other one also changes a vehicle's price, and every third one swaps
-      // a vehicle's two photos.
-      for (int n = 1;; ++n) {
-        if (n % 2 == 0 && !s.vehicles().empty()) {
-          Vehicle v = s.vehicles()[static_cast<size_t>(n) % s.vehicles().size()];
-          v.askPrice = n;
-          s.saveVehicle(v);
-        }
-        if (n % 3 == 0 && !s.vehicles().empty()) {
-          Vehicle v = s.vehicles()[static_cast<size_t>(n / 3) % s.vehicles().size()];
-          if (v.photos.size() == 2) std::swap(v.photos[0], v.photos[1]);
-          s.saveVehicle(v);
-        }
-        s.saveProfile("Shop " + std::to_string(n));
-        s.flush();
-      }
+    ChildProcess writer([&] { writeUntilKilled(dir.path()); }, "DurableSaveWriter.WritesUntilKilled", kWriterFolder,
+                        dir.path());
+    ASSERT_TRUE(writer.started());
+#ifdef _WIN32
+    {
+      FilePreferences seen(dir.path());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!seen.getInt(kWriterStarted) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(seen.getInt(kWriterStarted)) << "the writer never started";
     }
-    ::usleep(static_cast<useconds_t>(delayMs) * 1000);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+#endif
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    writer.kill();
 
     auto prefs = std::make_shared<FilePreferences>(dir.path());
     MotorStore after;
@@ -141,6 +153,12 @@ TEST_P(DurableSave, KilledAtAnyMomentTheStoreHoldsTheOldOrTheNewDocument) {
       const bool swapped = v.photos[0].str() == b && v.photos[1].str() == a;
       EXPECT_TRUE(kept || swapped) << "vehicle " << v.id;
     }
+    // A killed writer's half-written temporary file goes at the next locked
+    // open; the values stay.
+    prefs->sweepStaleTemps();
+    for (const std::string& name : platform::listFolder(dir.path()))
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    prefs->remove(kWriterStarted);
   }
 }
 

@@ -4,8 +4,6 @@
 // cursors and uids the website never issues. Each is refused whole.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <limits>
@@ -14,6 +12,7 @@
 
 #include "core/json/json_value.h"
 #include "core/json/read_rules.h"
+#include "core/platform/system.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/prefs/store_lock.h"
 #include "core/store/motor_store.h"
@@ -336,7 +335,7 @@ TEST(StoreIds, ARecordFromTheWebsiteForAFullListWaitsForTheNextExchange) {
 // ---- the store's lock ----
 
 TEST(StoreLock, ASecondHolderWaitsThenLearnsWhoHoldsIt) {
-  const std::string dir = ::testing::TempDir() + "store-lock-" + std::to_string(::getpid());
+  const std::string dir = ::testing::TempDir() + "store-lock-" + std::to_string(platform::currentProcessId());
   std::filesystem::create_directories(dir);
   auto app = StoreLock::acquire(dir, "app", std::chrono::milliseconds(0));
   ASSERT_TRUE(app);

@@ -12,6 +12,7 @@
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
+#include "temp_folder.h"
 
 namespace motors {
 namespace {
@@ -28,20 +29,9 @@ class StreamAbove {
   size_t old_;
 };
 
-class Folder {
+class Folder : public TempFolder {
  public:
-  Folder() {
-    std::string tmpl = (fs::temp_directory_path() / "motors-large-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  Folder() : TempFolder("motors-large-") {}
 };
 
 // What a reader makes of a text, as one comparable string.

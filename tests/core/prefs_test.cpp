@@ -2,12 +2,14 @@
 // durable one in a folder, which the app and motorsctl share.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <csignal>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,10 @@
 
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/memory_preferences.h"
+#include "core/platform/files.h"
+#include "core/platform/system.h"
+#include "child_process.h"
+#include "temp_folder.h"
 
 namespace motors {
 namespace {
@@ -23,26 +29,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
+class TempDir : public TempFolder {
  public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "motors-prefs-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
+  TempDir() : TempFolder("motors-prefs-") {}
   std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    std::vector<std::string> out = platform::listFolder(path());
     std::sort(out.begin(), out.end());
     return out;
   }
-
- private:
-  std::string path_;
 };
 
 // ---- behaviour both stores share ----
@@ -176,14 +170,14 @@ TEST(FilePrefs, OpenCreatesTheFolderAndTrailingSlashesDoNotMatter) {
   FilePreferences p(t.path() + "/a/b/c///");
   EXPECT_EQ(p.dir(), t.path() + "/a/b/c");
   ASSERT_TRUE(p.open());
-  EXPECT_TRUE(fs::is_directory(t.path() + "/a/b/c"));
+  EXPECT_TRUE(fs::is_directory(platform::toPath(t.path() + "/a/b/c")));
   EXPECT_TRUE(p.setString("k", "v"));
-  EXPECT_TRUE(fs::exists(p.pathForKey("k")));
+  EXPECT_TRUE(fs::exists(platform::toPath(p.pathForKey("k"))));
 }
 
 TEST(FilePrefs, OpenFailsWhenTheFolderIsAFile) {
   TempDir t;
-  std::ofstream(t.path() + "/file") << "x";
+  std::ofstream(platform::toPath(t.path() + "/file")) << "x";
   FilePreferences p(t.path() + "/file/sub");
   std::string error;
   EXPECT_FALSE(p.open(&error));
@@ -221,7 +215,7 @@ TEST(FilePrefs, AFileWrittenByHandIsReadAsText) {
   TempDir t;
   FilePreferences p(t.path());
   ASSERT_TRUE(p.open());
-  std::ofstream(p.pathForKey("motor_store_v1"), std::ios::binary) << "{\"vehicles\":[]}";
+  std::ofstream(platform::toPath(p.pathForKey("motor_store_v1")), std::ios::binary) << "{\"vehicles\":[]}";
   EXPECT_EQ(p.getString("motor_store_v1"), "{\"vehicles\":[]}");
   EXPECT_EQ(p.getInt("motor_store_v1"), std::nullopt);
   EXPECT_EQ(p.keys(), (std::vector<std::string>{"motor_store_v1"}));
@@ -232,7 +226,7 @@ TEST(FilePrefs, AValueThatCannotBeReadIsAbsentNotEmpty) {
   FilePreferences p(t.path());
   ASSERT_TRUE(p.open());
   // A folder where the value file should be: opening works, reading fails.
-  fs::create_directory(p.pathForKey("motor_store_v1"));
+  fs::create_directory(platform::toPath(p.pathForKey("motor_store_v1")));
   EXPECT_EQ(p.getString("motor_store_v1"), std::nullopt);
   EXPECT_EQ(p.getInt("motor_store_v1"), std::nullopt);
   EXPECT_EQ(p.keys(), (std::vector<std::string>{"motor_store_v1"}));
@@ -244,12 +238,13 @@ TEST(FilePrefs, StrayFilesInTheFolderAreNotKeys) {
   FilePreferences p(t.path());
   ASSERT_TRUE(p.open());
   p.setString("real", "1");
-  std::ofstream(t.path() + "/notes.txt") << "x";
-  std::ofstream(t.path() + "/real.val.tmp-99-0") << "half";
-  std::ofstream(t.path() + "/.val") << "x";
+  std::ofstream(platform::toPath(t.path() + "/notes.txt")) << "x";
+  std::ofstream(platform::toPath(t.path() + "/real.val.tmp-99-0")) << "half";
+  std::ofstream(platform::toPath(t.path() + "/.val")) << "x";
   EXPECT_EQ(p.keys(), (std::vector<std::string>{"real"}));
 }
 
+#ifndef _WIN32
 // Stands in for a full disk: files may not grow beyond a few bytes while it lives.
 class FileSizeLimit {
  public:
@@ -270,7 +265,12 @@ class FileSizeLimit {
   void (*oldHandler_)(int) = nullptr;
 };
 
+#endif
+
 TEST(FilePrefs, AWriteThatDoesNotFitKeepsTheOldValueAndNoTemporaryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file size limit to stand in for a full disk";
+#else
   TempDir t;
   FilePreferences p(t.path());
   ASSERT_TRUE(p.open());
@@ -283,6 +283,7 @@ TEST(FilePrefs, AWriteThatDoesNotFitKeepsTheOldValueAndNoTemporaryFile) {
   EXPECT_EQ(p.getString("motor_store_v1"), "{\"old\":true}");
   EXPECT_EQ(t.files(), (std::vector<std::string>{"motor_store_v1.val"}));
   EXPECT_TRUE(p.setString("motor_store_v1", std::string(100000, 'x')));
+#endif
 }
 
 TEST(FilePrefs, TooLongAKeyIsAFailedWriteNotACrash) {
@@ -294,15 +295,168 @@ TEST(FilePrefs, TooLongAKeyIsAFailedWriteNotACrash) {
   EXPECT_EQ(p.getString(key), std::nullopt);
 }
 
+// Sets an environment variable for the length of a test.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name), old_(platform::envVar(name).value_or("")) {
+    platform::setEnvVar(name, value);
+  }
+  ~EnvVar() { platform::setEnvVar(name_, old_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+};
+
 TEST(FilePrefs, DefaultFolderFollowsMotorsPrefs) {
-  const char* old = std::getenv("MOTORS_PREFS");
-  std::string saved = old ? old : "";
-  ::setenv("MOTORS_PREFS", "/tmp/somewhere/motors", 1);
-  EXPECT_EQ(defaultPrefsDir(), "/tmp/somewhere/motors");
-  ::setenv("MOTORS_PREFS", "", 1);
-  EXPECT_NE(defaultPrefsDir(), "");
-  EXPECT_NE(defaultPrefsDir().find("TOLVEN/motors"), std::string::npos);
-  if (old) ::setenv("MOTORS_PREFS", saved.c_str(), 1); else ::unsetenv("MOTORS_PREFS");
+  {
+    EnvVar prefs("MOTORS_PREFS", "/tmp/somewhere/motors");
+    EXPECT_EQ(defaultPrefsDir(), "/tmp/somewhere/motors");
+  }
+  {
+    // A user name in Indian letters reaches the folder unchanged.
+    EnvVar prefs("MOTORS_PREFS", "C:\\Users\\Rāj Kumār\\தரவு");
+    EXPECT_EQ(defaultPrefsDir(), "C:\\Users\\Rāj Kumār\\தரவு");
+  }
+  EnvVar prefs("MOTORS_PREFS", "");
+  const std::string own = platform::localDataFolder();
+  ASSERT_NE(own, "");
+  // This user's own folder, never a shared one.
+  EXPECT_EQ(defaultPrefsDir(), own + "/TOLVEN/motors");
+#ifdef _WIN32
+  EXPECT_NE(own.find("AppData\\Local"), std::string::npos) << own;
+#else
+  {
+    EnvVar xdg("XDG_DATA_HOME", "/srv/data");
+    EXPECT_EQ(defaultPrefsDir(), "/srv/data/TOLVEN/motors");
+  }
+  {
+    EnvVar xdg("XDG_DATA_HOME", "");
+    EnvVar home("HOME", "/home/raj");
+    EXPECT_EQ(defaultPrefsDir(), "/home/raj/.local/share/TOLVEN/motors");
+  }
+#endif
+}
+
+// The names stored folders already hold stay what they are; where names
+// ignore case (Windows), keys that differ only in case still get a file each.
+TEST(FilePrefs, KeyFileNamesAreStableAndDistinctWhereCaseIsIgnored) {
+  TempDir t;
+  FilePreferences p(t.path());
+  ASSERT_TRUE(p.open());
+  struct Case {
+    const char* key;
+    const char* linux;
+    const char* windows;
+  };
+  const Case cases[] = {
+      {"motor_store_v1", "motor_store_v1.val", "motor_store_v1.val"},
+      {"vesk.profile.name", "vesk.profile.name.val", "vesk.profile.name.val"},
+      {"a/b", "a%2Fb.val", "a%2Fb.val"},
+      {".hidden", "%2Ehidden.val", "%2Ehidden.val"},
+      {"Shop", "Shop.val", "%53hop.val"},
+      {"UPPER", "UPPER.val", "%55%50%50%45%52.val"},
+  };
+  for (const Case& c : cases) {
+#ifdef _WIN32
+    const std::string expected = c.windows;
+#else
+    const std::string expected = c.linux;
+#endif
+    EXPECT_EQ(p.pathForKey(c.key), t.path() + "/" + expected) << c.key;
+  }
+  const char* sameButCase[] = {"shop", "Shop", "SHOP", "sHoP"};
+  for (const char* k : sameButCase) ASSERT_TRUE(p.setString(k, k));
+  for (const char* k : sameButCase) EXPECT_EQ(p.getString(k), k);
+  EXPECT_EQ(p.keys(), (std::vector<std::string>{"SHOP", "Shop", "sHoP", "shop"}));
+  EXPECT_EQ(t.files().size(), 4u);
+}
+
+TEST(FilePrefs, AFolderWithSpacesAndIndianLettersHoldsTheStore) {
+  TempDir t;
+#ifdef _WIN32
+  const std::string dir = t.path() + "\\Rāj Kumār\\दुकान डेटा\\";
+#else
+  const std::string dir = t.path() + "/Rāj Kumār/दुकान डेटा/";
+#endif
+  FilePreferences p(dir);
+  std::string error;
+  ASSERT_TRUE(p.open(&error)) << error;
+  ASSERT_TRUE(p.setString("motor_store_v1", "{\"shop\":\"சென்னை\"}"));
+  ASSERT_TRUE(p.setString("motor_store_v1", "{\"shop\":\"மதுரை\"}"));  // replaces
+  EXPECT_EQ(FilePreferences(dir).getString("motor_store_v1"), "{\"shop\":\"மதுரை\"}");
+  EXPECT_EQ(p.keys(), (std::vector<std::string>{"motor_store_v1"}));
+  EXPECT_TRUE(fs::is_regular_file(platform::toPath(t.path() + "/Rāj Kumār/दुकान डेटा/motor_store_v1.val")));
+  EXPECT_TRUE(p.remove("motor_store_v1"));
+  EXPECT_TRUE(p.keys().empty());
+}
+
+// The app reads the store while motorsctl (or its own writer) replaces it: a
+// reader that holds the file must not make the save fail, and it keeps
+// reading the value it opened.
+TEST(FilePrefs, AReaderHoldingTheFileDoesNotMakeASaveFail) {
+  TempDir t;
+  FilePreferences p(t.path());
+  ASSERT_TRUE(p.open());
+  const std::string before(100000, 'o');
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_TRUE(p.setString("motor_store_v1", before));
+    std::optional<platform::InputFile> reader;
+    reader.emplace(p.pathForKey("motor_store_v1"));
+    ASSERT_TRUE(reader->isOpen());
+    char tag[2];
+    ASSERT_EQ(reader->read(tag, 2), 2u);
+    std::atomic<bool> saved{false};
+    std::thread writer([&] { saved = p.setString("motor_store_v1", std::string(50000 + round, 'n')); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string rest(before.size(), '\0');
+    EXPECT_EQ(reader->read(rest.data(), rest.size()), before.size());  // past the type tag
+    EXPECT_TRUE(rest == before) << "the reader saw another value";
+    reader.reset();
+    writer.join();
+    EXPECT_TRUE(saved) << "round " << round;
+    EXPECT_TRUE(p.getString("motor_store_v1") == std::string(50000 + round, 'n'));
+  }
+}
+
+constexpr const char* kSleeper = "MOTORS_TEST_SLEEPER";
+void sleepForAnHour() { std::this_thread::sleep_for(std::chrono::hours(1)); }
+
+// The processes of the next test on Windows: this program again, running only this.
+TEST(SweepTestChild, SleepsUntilKilled) {
+  if (!platform::envVar(kSleeper)) GTEST_SKIP() << "a process of the sweep test; runs only when it starts it";
+  sleepForAnHour();
+}
+
+// Writers killed mid-save leave their temporary file, as large as the value;
+// the next open with the lock removes those whose process is gone, and
+// nothing a live writer still needs.
+TEST(FilePrefs, TemporaryFilesOfKilledWritersAreSweptThoseOfLiveOnesStay) {
+  TempDir t;
+  FilePreferences p(t.path());
+  ASSERT_TRUE(p.open());
+  ASSERT_TRUE(p.setString("motor_store_v1", "{\"kept\":true}"));
+  const std::string target = p.pathForKey("motor_store_v1");
+  auto writeTemp = [](const std::string& name) {
+    std::ofstream(platform::toPath(name), std::ios::binary) << std::string(4096, 'h');
+  };
+  ChildProcess dead(sleepForAnHour, "SweepTestChild.SleepsUntilKilled", kSleeper, "1");
+  ChildProcess alive(sleepForAnHour, "SweepTestChild.SleepsUntilKilled", kSleeper, "1");
+  ASSERT_TRUE(dead.started());
+  ASSERT_TRUE(alive.started());
+  const std::string ofDead = target + ".tmp-" + std::to_string(dead.pid()) + "-3";
+  const std::string ofAlive = target + ".tmp-" + std::to_string(alive.pid()) + "-0";
+  const std::string ofThis = platform::tempNameFor(target);
+  const std::string backupOfDead = t.path() + "/.motors-daily-2026-12-17.json.tmp-" + std::to_string(dead.pid()) + "-1";
+  for (const std::string& f : {ofDead, ofAlive, ofThis, backupOfDead}) writeTemp(f);
+  dead.kill();
+
+  p.sweepStaleTemps();
+  std::vector<std::string> expected = {"motor_store_v1.val", fs::path(ofAlive).filename().string(),
+                                       fs::path(ofThis).filename().string()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(t.files(), expected);
+  EXPECT_EQ(p.getString("motor_store_v1"), "{\"kept\":true}");
 }
 
 // Two handles on the same folder in one process (say the store's and the

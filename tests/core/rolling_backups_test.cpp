@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "core/backup/rolling_backups.h"
+#include "core/platform/system.h"
 #include "shop_fixture.h"
 
 namespace motors {
@@ -17,7 +17,7 @@ class RollingBackupsTest : public ShopTest {
  protected:
   void SetUp() override {
     ShopTest::SetUp();
-    dir = fs::temp_directory_path() / ("rolling-" + std::to_string(::getpid()));
+    dir = fs::temp_directory_path() / ("rolling-" + std::to_string(platform::currentProcessId()));
     fs::remove_all(dir);
     folder = rolling::folderFor(dir.string());
   }

@@ -12,6 +12,7 @@
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
+#include "temp_folder.h"
 
 namespace motors {
 namespace {
@@ -273,8 +274,9 @@ TEST_F(Store, NoDocumentOrAnEmptyOneSeedsTheDemoAndSavesIt) {
 }
 
 TEST_F(Store, SaveAndLoadThroughTheFolderStore) {
-  std::string dir = (fs::temp_directory_path() / "motors-store-XXXXXX").string();
-  ASSERT_TRUE(::mkdtemp(dir.data()));
+  TempFolder folder("motors-store-");
+  const std::string& dir = folder.path();
+  ASSERT_FALSE(dir.empty());
   std::string first;
   {
     auto filePrefs = std::make_shared<FilePreferences>(dir);
@@ -294,7 +296,6 @@ TEST_F(Store, SaveAndLoadThroughTheFolderStore) {
   EXPECT_EQ(b.shopName(), "Shop \"Q\" ₹");
   EXPECT_EQ(b.shopTagline(), "line1\nline2");
   EXPECT_EQ(b.vehicles()[2].sourceName, "Meera (owner)");
-  fs::remove_all(dir);
 }
 
 TEST_F(Store, TheLastCommitIsOnDiskWhenTheStoreGoesAway) {

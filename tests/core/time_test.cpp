@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/platform/system.h"
 #include "core/time/local_date_time.h"
 
 namespace motors {
@@ -55,14 +56,13 @@ TEST(LocalTimeIso, ZonedTimesBecomeThisMachinesLocalTime) {
 }
 
 TEST(LocalTimeIso, ZonedTimeInAFixedZone) {
-  const char* old = std::getenv("TZ");
-  std::string saved = old ? old : "";
-  ::setenv("TZ", "IST-5:30", 1);
-  ::tzset();
+  const std::string saved = platform::envVar("TZ").value_or("");
+  platform::setEnvVar("TZ", "IST-5:30");
+  tzset();
   EXPECT_EQ(parseIso("2024-03-05T10:15:00Z"), LDT::fromParts(2024, 3, 5, 15, 45));
   EXPECT_EQ(parseIso("2024-12-31T20:00:00Z"), LDT::fromParts(2025, 1, 1, 1, 30));
-  if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
-  ::tzset();
+  platform::setEnvVar("TZ", saved);
+  tzset();
 }
 
 TEST(LocalTimeIso, WritesDateTimeWithMillisAndMicrosOnlyWhenSet) {

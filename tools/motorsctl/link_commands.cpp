@@ -4,15 +4,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/platform/system.h"
 #include "weblink/secret_store.h"
 #include "weblink/motor_sync.h"
 #include "tools/motorsctl/cli.h"
@@ -56,20 +54,16 @@ bool hasRecords(const MotorStore& s) { return !s.vehicles().empty() || !s.jobs()
 // One line from the terminal without echo, or from standard input when that is no terminal.
 std::optional<std::string> readLine(const char* prompt, bool hidden) {
   std::string line;
-  if (::isatty(STDIN_FILENO)) {
+  if (platform::stdinIsTerminal()) {
     std::fprintf(stderr, "%s", prompt);
     std::fflush(stderr);
-    termios saved{};
-    const bool quiet = hidden && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (quiet) {
-      termios noEcho = saved;
-      noEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &noEcho);
-    }
-    const bool got = static_cast<bool>(std::getline(std::cin, line));
-    if (quiet) {
-      ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    bool got = false;
+    if (hidden) {
+      platform::EchoOff quiet;
+      got = static_cast<bool>(std::getline(std::cin, line));
       std::fputc('\n', stderr);
+    } else {
+      got = static_cast<bool>(std::getline(std::cin, line));
     }
     if (!got) return std::nullopt;
   } else if (!std::getline(std::cin, line)) {
@@ -95,7 +89,7 @@ constexpr const char* kChoiceNeeded =
 
 // Whether a first exchange would have to ask, and it cannot.
 bool choiceMissing(const MotorSync& sync, const MotorStore& store, FirstChoice choice) {
-  return !sync.cursor() && hasRecords(store) && choice == FirstChoice::Ask && !::isatty(STDIN_FILENO);
+  return !sync.cursor() && hasRecords(store) && choice == FirstChoice::Ask && !platform::stdinIsTerminal();
 }
 
 // The first exchange asks, as the app does, whether this store's records join

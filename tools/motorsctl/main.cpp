@@ -6,6 +6,7 @@
 #include <map>
 
 #include "motors_version.h"
+#include "core/platform/system.h"
 #include "core/prefs/store_lock.h"
 #include "tools/motorsctl/cli.h"
 
@@ -72,11 +73,12 @@ int main(int argc, char** argv) {
   std::string prefsDir;
   bool yes = false;
   std::vector<std::string> rest;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+  const std::vector<std::string> args = motors::platform::commandLineArgs(argc, argv);
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
     if (a == "--prefs") {
-      if (i + 1 >= argc) return fail("--prefs needs a folder");
-      prefsDir = argv[++i];
+      if (i + 1 >= args.size()) return fail("--prefs needs a folder");
+      prefsDir = args[++i];
     } else if (a.rfind("--prefs=", 0) == 0) {
       prefsDir = a.substr(8);
     } else if (a == "--yes" || a == "-y") {
@@ -116,6 +118,9 @@ int main(int argc, char** argv) {
     if (!lock && heldBy.rfind("motorsctl", 0) == 0)
       return fail("Another motorsctl command is changing this store; try again when it has finished.");
     if (!lock) return fail("The app has this store open; close it first.");
+    // Temporary files of writers killed mid-save (their process is gone) go now.
+    ctx.prefs->sweepStaleTemps();
+    motors::rolling::sweepStaleTemps(motors::rolling::folderFor(ctx.prefs->dir()));
   }
   motors::MotorStore store;
   store.init(ctx.prefs);

@@ -1,9 +1,8 @@
 // Commands over the whole store: counts, backups, reset and clear.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "core/platform/files.h"
 #include "tools/motorsctl/cli.h"
 
 namespace motors::cli {
@@ -27,39 +26,25 @@ int exportBackup(Context& c) {
     std::fputc('\n', stdout);
     return std::fflush(stdout) == 0 ? 0 : fail("could not write the backup to standard output");
   }
-  // Written beside the target and renamed, so a failed export never leaves half a file.
+  // Written beside the target and put in its place in one step: a failed
+  // export never leaves half a file, and an older backup of that name is replaced.
   const std::string& path = c.args[0];
-  const std::string tmp = path + ".part";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("could not save the backup: cannot write " + path);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return fail("could not save the backup: writing " + path + " failed");
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
+  if (!platform::replaceDurably(path, platform::tempNameFor(path), {text}))
     return fail("could not save the backup: cannot write " + path);
-  }
   std::fprintf(stderr, "Backup saved: %s\n", path.c_str());
   return 0;
 }
 
 int restoreBackup(Context& c) {
   if (c.args.size() != 1) return fail("usage: restore-backup FILE");
-  std::ifstream in(c.args[0], std::ios::binary);
-  if (!in) return fail("could not open the file: " + c.args[0]);
-  std::stringstream ss;
-  ss << in.rdbuf();
+  const std::optional<std::string> text = platform::readWholeFile(c.args[0]);
+  if (!text) return fail("could not open the file: " + c.args[0]);
   if (!c.yes && !confirm("This replaces ALL data with the backup " + c.args[0] + ". Continue?")) {
     std::fprintf(stderr, "Nothing changed.\n");
     return 1;
   }
   takeSafetyCopy(c, rolling::Kind::BeforeRestore);
-  RestoreResult r = c.store->restoreBackup(ss.str());
+  RestoreResult r = c.store->restoreBackup(*text);
   switch (r.kind) {
     case RestoreResult::Kind::Ok:
       std::fprintf(stderr, "Backup restored.\n");
