@@ -46,6 +46,14 @@ std::string messageDate(const LocalDateTime& d) {
   return out;
 }
 
+// A label inside a sentence: "the insurance of your ...", while a name led by
+// capitals ("PUC (pollution) certificate", "RC ...") keeps them.
+std::string whatInSentence(std::string label) {
+  if (label.size() > 1 && label[0] >= 'A' && label[0] <= 'Z' && !(label[1] >= 'A' && label[1] <= 'Z'))
+    label[0] = static_cast<char>(label[0] - 'A' + 'a');
+  return label;
+}
+
 }  // namespace
 
 const std::span<const KeyLabel> careWhatLabels(kCareWhat);
@@ -232,12 +240,18 @@ std::string careMessage(const CareVehicle& c, std::string_view what, const Local
               : (upcoming ? "Namaste {name}, the {what} of your {vehicle} expires on {date}. We can renew it for you — {shop} {phone}"
                           : "Namaste {name}, the {what} of your {vehicle} expired on {date}. We can renew it for you — {shop} {phone}");
 
+  // Inside the sentence the label reads "the insurance of your ..."; a
+  // translation is taken as the catalogue has it.
+  const std::string label = careWhatLabel(what);
+  const std::string translated = tr(t, label);
+  const std::string whatText = translated != label ? translated : whatInSentence(label);
+
   // One pass over the template, so a placeholder written inside a customer's
   // name or notes is never expanded.
   const std::pair<std::string_view, std::string> values[] = {
       {"{name}", c.customerName.value_or("")},
       {"{vehicle}", vehicle},
-      {"{what}", tr(t, careWhatLabel(what))},
+      {"{what}", whatText},
       {"{date}", messageDate(due)},
       {"{shop}", shopName},
       {"{phone}", shopPhone},

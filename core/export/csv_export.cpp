@@ -8,6 +8,9 @@
 #include <random>
 #include <system_error>
 
+#include "core/format/format.h"
+#include "core/figures/accounts.h"
+#include "core/figures/paise.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/buying.h"
 #include "core/workshop/workshop_rules.h"
@@ -52,6 +55,16 @@ class Table {
   std::string text_;
   bool first_ = true;
 };
+
+// The accountant reads names, not the codes the records keep.
+std::string modeName(const std::optional<std::string>& mode) {
+  if (!mode) return {};
+  if (*mode == "cash") return "Cash";
+  if (*mode == "upi") return "UPI";
+  if (*mode == "bank") return "Bank transfer";
+  if (*mode == "finance") return "Finance";
+  return *mode;
+}
 
 std::string vehicleTitle(const MotorStore& store, int64_t vehicleId) {
   const Vehicle* v = store.vehicles().byId(vehicleId);
@@ -110,20 +123,21 @@ std::string csvNumber(double value) {
 std::vector<CsvFile> csvExport(const MotorStore& store, const CsvRange& range) {
   std::vector<CsvFile> files;
 
-  // What was paid against each sold vehicle, from its payments.
-  std::map<int64_t, double> paidByVehicle;
-  for (const Payment& p : store.payments()) paidByVehicle[p.vehicleId] += p.amount;
+  // The payments of each vehicle, for its sale's account.
+  std::map<int64_t, std::vector<const Payment*>> paymentsByVehicle;
+  for (const Payment& p : store.payments()) paymentsByVehicle[p.vehicleId].push_back(&p);
 
   {
     Table t({"Sale date", "Vehicle", "Registration", "Buyer", "Buyer phone", "Sale price", "Commission",
-             "Owner payout", "Paid", "Balance", "Payment mode", "Notes"});
+             "Owner payout", "Paid", "Balance", "Overpaid", "Payment mode", "Notes"});
     for (const Sale& s : store.sales()) {
       if (!range.contains(s.saleDate)) continue;
-      const auto found = paidByVehicle.find(s.vehicleId);
-      const double paid = found != paidByVehicle.end() ? found->second : 0.0;
+      // A sale whose vehicle is gone still shows what it was sold for.
+      const Vehicle* v = store.vehicles().byId(s.vehicleId);
+      const SaleAccount a = saleAccountOf(v ? *v : Vehicle{}, &s, paymentsByVehicle[s.vehicleId]);
       t.cell(dateText(s.saleDate)).cell(vehicleTitle(store, s.vehicleId)).cell(vehicleReg(store, s.vehicleId));
       t.cell(opt(s.buyerName)).cell(opt(s.buyerContact)).num(s.salePrice).num(s.commission).num(s.ownerPayout);
-      t.num(paid).num(s.salePrice - paid).cell(opt(s.payMode)).cell(opt(s.notes));
+      t.num(a.paid).num(a.balance).num(a.overpaid).cell(modeName(s.payMode)).cell(opt(s.notes));
       t.endRow();
     }
     files.push_back({"sales.csv", t.take()});
@@ -138,26 +152,32 @@ std::vector<CsvFile> csvExport(const MotorStore& store, const CsvRange& range) {
       const auto sale = saleByVehicle.find(p.vehicleId);
       t.cell(dateText(p.onDate)).cell(vehicleTitle(store, p.vehicleId)).cell(vehicleReg(store, p.vehicleId));
       t.cell(sale != saleByVehicle.end() ? opt(sale->second->buyerName) : std::string());
-      t.num(p.amount).cell(opt(p.mode)).cell(opt(p.note));
+      t.num(p.amount).cell(modeName(p.mode)).cell(opt(p.note));
       t.endRow();
     }
+    // Payments taken at the workshop, named by their job card.
+    for (const Job& j : store.jobs())
+      for (const JobPayment& p : j.payments) {
+        if (!range.contains(p.onDate)) continue;
+        t.cell(dateText(p.onDate)).cell(opt(j.vehicleDesc)).cell(opt(j.vehicleReg)).cell(opt(j.customerName));
+        t.num(p.amount).cell(modeName(p.mode)).cell(j.jobNo ? *j.jobNo : jobNumber(j.id));
+        t.endRow();
+      }
     files.push_back({"payments.csv", t.take()});
   }
   {
     std::map<int64_t, std::vector<JobPart>> linesByJob;
     for (const JobPart& l : store.jobParts()) linesByJob[l.jobId].push_back(l);
     Table t({"Job no", "In date", "Out date", "Status", "Customer", "Phone", "Registration", "Vehicle",
-             "Parts", "Labour", "Discount", "Total", "Paid", "Balance"});
+             "Parts", "Labour", "Discount", "Total", "Paid", "Balance", "Overpaid"});
     for (const Job& j : store.jobs()) {
       if (!range.contains(j.inDate)) continue;
       const std::vector<JobPart>& lines = linesByJob[j.id];
-      double parts = 0;
-      for (const JobPart& l : lines) parts += l.qty * l.rate;
-      const double total = jobTotalOf(j, lines);
+      const JobAccount a = jobAccountOf(j, lines);
       t.cell(j.jobNo ? *j.jobNo : jobNumber(j.id)).cell(dateText(j.inDate)).cell(dateText(j.outDate));
-      t.cell(j.status).cell(opt(j.customerName)).cell(opt(j.contact)).cell(opt(j.vehicleReg));
-      t.cell(opt(j.vehicleDesc)).num(parts).num(j.labourCharge).num(j.discount).num(total).num(j.paid);
-      t.num(total - j.paid);
+      t.cell(jobStatusLabel(j.status)).cell(opt(j.customerName)).cell(opt(j.contact)).cell(opt(j.vehicleReg));
+      t.cell(opt(j.vehicleDesc)).num(a.parts).num(a.labour).num(a.discount).num(a.total).num(a.paid);
+      t.num(a.balance).num(a.overpaid);
       t.endRow();
     }
     files.push_back({"job_bills.csv", t.take()});
@@ -180,8 +200,8 @@ std::vector<CsvFile> csvExport(const MotorStore& store, const CsvRange& range) {
       const Vendor* vendor = po.vendorId ? store.vendors().byId(*po.vendorId) : nullptr;
       const std::string number = po.poNo ? *po.poNo : poNumber(po.id);
       for (const POLine* l : linesByPo[po.id]) {
-        t.cell(number).cell(dateText(po.date)).cell(vendor ? vendor->name : std::string()).cell(po.status);
-        t.cell(l->name).num(l->qty).num(l->rate).num(l->qty * l->rate);
+        t.cell(number).cell(dateText(po.date)).cell(vendor ? vendor->name : std::string()).cell(capWord(po.status));
+        t.cell(l->name).num(l->qty).num(l->rate).num(lineAmount(l->qty, l->rate));
         t.endRow();
       }
     }
@@ -192,7 +212,7 @@ std::vector<CsvFile> csvExport(const MotorStore& store, const CsvRange& range) {
              "Sell price", "Stock value", "Location", "Low stock"});
     for (const Part& p : store.parts()) {
       t.cell(opt(p.partNo)).cell(p.name).cell(opt(p.category)).cell(p.condition).cell(p.unit);
-      t.num(p.stock).num(p.reorderLevel).num(p.costPrice).num(p.sellPrice).num(p.stock * p.costPrice);
+      t.num(p.stock).num(p.reorderLevel).num(p.costPrice).num(p.sellPrice).num(lineAmount(p.stock, p.costPrice));
       t.cell(opt(p.location)).cell(isLowStock(p) ? "yes" : "no");
       t.endRow();
     }

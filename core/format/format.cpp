@@ -92,6 +92,18 @@ std::string money(double rupees) {
   return out;
 }
 
+std::string moneyExact(double rupees) {
+  if (std::isnan(rupees) || std::isinf(rupees)) return money(rupees);
+  const Fixed f = fixedHalfUp(std::fabs(rupees), 2);
+  if (f.frac == "00") return money(rupees);
+  std::string out;
+  if (rupees < 0 && !f.isZero()) out.push_back('-');
+  out.append(kRupee);
+  out.append(groupIndian(f.whole));
+  out.append(".").append(f.frac);
+  return out;
+}
+
 std::string moneyShort(double rupees) {
   if (std::isnan(rupees)) return "NaN";
   std::string out;

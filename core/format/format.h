@@ -13,6 +13,8 @@ namespace motors {
 // "-₹1,500". Rounded half away from zero. The one form of a negative amount:
 // an amount taken off (a discount, the month's expenses) is money(-amount).
 std::string money(double rupees);
+// The same to the paisa where there are paise: "₹1,250.50", "₹1,250".
+std::string moneyExact(double rupees);
 
 // Compact rupees: "₹1.50 Cr", "₹2.50 L", "₹1.5 K", "₹999". The unit is picked
 // from the unrounded amount, so 99,999 shows as "₹100.0 K". No grouping.

@@ -100,6 +100,17 @@ std::optional<Job> Job::fromJson(const JsonValue& o) {
   j.inDate = asDate(g("in_date"));
   j.outDate = asDate(g("out_date"));
   j.notes = asOptS(g("notes"));
+  if (const JsonValue* p = g("payments"); p && !p->isNull()) {
+    if (!p->isArray()) return std::nullopt;
+    for (const JsonValue& e : p->asArray()) {
+      if (!e.isObject()) return std::nullopt;
+      JobPayment pay;
+      pay.amount = asD(e.find("amount"));
+      pay.mode = asOptS(e.find("mode"));
+      pay.onDate = asDate(e.find("on_date"));
+      j.payments.push_back(std::move(pay));
+    }
+  }
   return j;
 }
 
@@ -122,6 +133,18 @@ void Job::writeJson(JsonWriter& w) const {
   w.field("in_date", dateStr(inDate));
   w.field("out_date", dateStr(outDate));
   w.field("notes", notes);
+  if (!payments.empty()) {
+    w.key("payments");
+    w.beginArray();
+    for (const JobPayment& p : payments) {
+      w.beginObject();
+      w.field("amount", p.amount);
+      w.field("mode", p.mode);
+      w.field("on_date", dateStr(p.onDate));
+      w.endObject();
+    }
+    w.endArray();
+  }
   w.endObject();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/json/json_value.h"
 #include "core/time/local_date_time.h"
@@ -56,6 +57,16 @@ struct PartMove {
   bool operator==(const PartMove&) const = default;
 };
 
+// One payment taken against a job card. The job's paid total stays the sum the
+// bill reads; older jobs carry that total without these entries.
+struct JobPayment {
+  double amount = 0;
+  std::optional<std::string> mode;  // as a sale payment's: cash, upi, bank, finance
+  OptDate onDate;
+
+  bool operator==(const JobPayment&) const = default;
+};
+
 // A service job card.
 struct Job {
   int64_t id = 0;
@@ -75,6 +86,8 @@ struct Job {
   OptDate inDate;
   OptDate outDate;
   std::optional<std::string> notes;
+  // Written only when there are any, so a job without them keeps its stored text.
+  std::vector<JobPayment> payments;
 
   static std::optional<Job> fromJson(const JsonValue& o);
   void writeJson(JsonWriter& w) const;

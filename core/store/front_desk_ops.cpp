@@ -14,6 +14,17 @@ Appointment MotorStore::addAppointment(Appointment a) {
   return *appointments_.byId(id);
 }
 
+Enquiry MotorStore::addEnquiry(Enquiry e) {
+  e.id = enquiries_.nextId();
+  e.uid.clear();
+  if (e.id == 0) return e;  // no id left: nothing added
+  if (!e.createdAt) e.createdAt = LocalDateTime::now();
+  const int64_t id = e.id;
+  enquiries_.append(std::move(e));
+  commit();
+  return *enquiries_.byId(id);
+}
+
 void MotorStore::deleteAppointment(int64_t appointmentId) {
   appointments_.removeIf([appointmentId](const Appointment& a) { return a.id == appointmentId; });
   commit();

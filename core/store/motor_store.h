@@ -15,6 +15,7 @@
 
 #include "core/records/records.h"
 #include "core/store/record_list.h"
+#include "core/store/removal.h"
 
 namespace motors {
 
@@ -27,7 +28,8 @@ inline constexpr const char* kStoreKey = "motor_store_v1";
 
 // What restoreBackup reports.
 struct RestoreResult {
-  enum class Kind { Ok, FormatError, StorageError };
+  // OutOfMemory: the backup is too large to be read here; nothing changed.
+  enum class Kind { Ok, FormatError, StorageError, OutOfMemory };
   Kind kind = Kind::Ok;
   std::string message;  // "not a motors backup", "backup file is damaged", the decoder's message, ...
   bool ok() const { return kind == Kind::Ok; }
@@ -117,8 +119,13 @@ class MotorStore {
   // ---- document ----
   // The compact store document.
   std::string toJson();
-  // Ends a sync run that changed records: saves and notifies, never calls onLocalChange.
-  void commitFromSync();
+  // Ends a sync run that changed records: saves and notifies, never calls
+  // onLocalChange. Returns the write's number for writeOutcome(); 0 when the
+  // write could not even be queued (it has failed).
+  uint64_t commitFromSync();
+  // How write seq went, without waiting: absent while it is under way. A
+  // later write that carries its content answers for it.
+  std::optional<bool> writeOutcome(uint64_t seq) const;
   // Waits until everything committed so far is on disk; true when the last write was confirmed.
   bool flush();
   // Told the outcome of every durable write of the document (true: it is on
@@ -199,11 +206,21 @@ class MotorStore {
   // Edits made on a copy: the stored job or part with the same id takes the
   // copy's fields (its uid stays). False when there is none.
   bool saveJob(const Job& job);
+  // The labour charge and discount of a job; false (nothing changed) for an
+  // unknown job, an amount below 0 or a discount above the bill (the labour
+  // and the lines).
+  bool setJobCharges(int64_t jobId, double labour, double discount);
   bool savePart(const Part& part);
   // Any status; "delivered" delivers the job.
   bool setJobStatus(int64_t jobId, const std::string& status);
-  // Adds to the job's running paid total; a "ready" job is delivered with it.
-  bool recordJobPayment(int64_t jobId, double amount);
+  // Adds to the job's running paid total and keeps the payment with its mode
+  // (the sale payments' cash, upi, bank, finance; none when not known); a
+  // "ready" job is delivered with it.
+  bool recordJobPayment(int64_t jobId, double amount, std::optional<std::string> mode = std::nullopt);
+  // Delivered with nothing left to pay: changed only after it is reopened.
+  bool jobLocked(const Job& job) const;
+  // Sets a locked job back to "ready"; false when the job is not locked.
+  bool reopenJob(int64_t jobId);
   // Marks the job delivered, keeps the first delivery time, follows the
   // vehicle in customer care.
   bool deliverJob(int64_t jobId);
@@ -253,6 +270,28 @@ class MotorStore {
   Expense addExpense(Expense expense);
   bool deleteExpense(int64_t expenseId);
 
+  // ---- removals that can be undone ----
+  // Each takes the records out and returns them, for undoRemoval; empty when
+  // there was nothing to remove.
+  // The job and its lines; stock issued to it stays issued.
+  Removal removeJob(int64_t jobId);
+  // The line; a line issued from a stock part gives its quantity back with a
+  // "return" movement.
+  Removal removeJobLine(int64_t lineId);
+  // The order and its lines; stock it brought in stays.
+  Removal removePO(int64_t poId);
+  Removal removePOLine(int64_t lineId);
+  Removal removeExpense(int64_t expenseId);
+  // The part only; records naming it keep its id.
+  Removal removePart(int64_t partId);
+  // The customer vehicle and the reminders sent for it.
+  Removal removeCare(int64_t careId);
+  // Puts the records back with their ids and uids and takes back the
+  // movements the removal made, with their effect on stock. False, with
+  // nothing changed, when an id was taken again meanwhile or the record a line
+  // belongs to is gone.
+  bool undoRemoval(const Removal& removal);
+
   // ---- care ----
   // Creates or updates the buyer's customer vehicle; does not commit. Absent
   // when nothing is followed (no buyer name or contact).
@@ -282,6 +321,9 @@ class MotorStore {
   // Opens a job card for the appointment and marks it done; absent when the
   // appointment is not in the list.
   std::optional<Job> appointmentToJob(const Appointment& a);
+  // An enquiry taken at the counter (a phone call, a walk-in): next id, uid
+  // "", created now when it has no date; returns it as added.
+  Enquiry addEnquiry(Enquiry e);
   // Sets one of "new", "contacted", "booked", "closed"; false (nothing saved)
   // for any other value or an unknown enquiry.
   bool setEnquiryStatus(const Enquiry& e, const std::string& status);
@@ -327,12 +369,17 @@ class MotorStore {
   // Replaces all content with a document; false (content unchanged) when it cannot be read.
   bool fromJson(const JsonValue& doc, std::string* error = nullptr);
   void adopt(LoadedDocument& doc);
+  RestoreResult restoreParsed(JsonParseResult parsed);
   // ensureUids, then queue the document; returns the write's sequence number (0 when no store).
   uint64_t queueSave();
   bool trySave();
-  void save();
+  // Queues the document; the write's number, 0 when it could not be queued.
+  uint64_t save();
   void reportWrite(bool ok);
   void commit();
+  // movePart without the commit; the movement made, absent when none was.
+  std::optional<PartMove> recordMove(int64_t partId, const std::string& mtype, double qty, double rate,
+                                     std::optional<std::string> party, std::optional<std::string> note);
   void notify();
   void clear();
   void seedDemo();

@@ -100,6 +100,28 @@ class RecordList {
     ++version_;
     return items_.back();
   }
+  // Puts a record back where its id belongs (an undone removal), keeping the
+  // ids ascending when they were; at the end in a list without that order.
+  T& insertById(T r) {
+    settle();
+    size_t at = items_.size();
+    if (ascending_) {
+      auto it = std::lower_bound(items_.begin(), items_.end(), r.id, [](const T& x, int64_t v) { return x.id < v; });
+      at = static_cast<size_t>(it - items_.begin());
+      if (at < items_.size() && items_[at].id == r.id) ascending_ = false;
+    }
+    if (at == items_.size()) return append(std::move(r));
+    dropChunksFrom(at, items_.size() + 1);
+    for (size_t& c : uidChecks_)
+      if (c >= at) ++c;
+    if (r.uid.empty()) uidChecks_.push_back(at);
+    const auto pos = static_cast<std::ptrdiff_t>(at);
+    items_.insert(items_.begin() + pos, std::move(r));
+    texts_.insert(texts_.begin() + pos, Text());
+    revisions_.insert(revisions_.begin() + pos, ++clock_);
+    ++version_;
+    return items_[at];
+  }
   void removeAt(size_t i) {
     settle();
     dropChunksFrom(i, items_.size());

@@ -321,7 +321,7 @@ TEST(CareMessage, TemplateByKindAndWhetherTheDateHasPassed) {
        "Namaste Asha, the PUC (pollution) certificate of your 2019 Maruti Swift (HR26AB1234) expires on 01 Feb 2025. "
        "We can renew it for you — Sharma Motors 98100 00000"},
       {"tax", day(2024, 12, 9),
-       "Namaste Asha, the Road tax of your 2019 Maruti Swift (HR26AB1234) expired on 09 Dec 2024. We can renew it "
+       "Namaste Asha, the road tax of your 2019 Maruti Swift (HR26AB1234) expired on 09 Dec 2024. We can renew it "
        "for you — Sharma Motors 98100 00000"},
       {"warranty", day(2025, 2, 1),
        "Namaste Asha, the warranty of your 2019 Maruti Swift (HR26AB1234) expires on 01 Feb 2025. We can renew it "
