@@ -10,6 +10,7 @@
 #include "weblink/motor_sync.h"
 #include "app/widgets/message_bar.h"
 #include "core/care/care.h"
+#include "core/figures/accounts.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/workshop_rules.h"
@@ -23,14 +24,10 @@ QString m(double rupees) { return q(money(rupees)); }
 QString nameOr(const std::optional<std::string>& name) {
   return name && !name->empty() ? q(*name) : t("Customer");
 }
+// Money paid above the bill is the shop's to give back; the message says so
+// rather than showing a negative balance.
+QString overpaidLine(double overpaid) { return t("Overpaid %1, to be returned.").arg(m(overpaid)); }
 QString shopName(const MotorStore& store) { return store.shopName().empty() ? t("Vehicles") : q(store.shopName()); }
-
-double paidFor(const MotorStore& store, int64_t vehicleId) {
-  double paid = 0;
-  for (const Payment& p : store.payments())
-    if (p.vehicleId == vehicleId) paid += p.amount;
-  return paid;
-}
 
 }  // namespace
 
@@ -38,17 +35,15 @@ std::optional<ShareTarget> shareTargetForJob(const MotorsApp& app, int64_t jobId
   const MotorStore& store = app.store();
   const Job* job = store.jobs().byId(jobId);
   if (!job) return std::nullopt;
-  std::vector<JobPart> lines;
-  for (const JobPart& l : store.jobParts())
-    if (l.jobId == jobId) lines.push_back(l);
-  const double total = jobTotalOf(*job, lines);
+  const JobAccount bill = jobAccount(store, *job);
   ShareTarget target;
   target.kind = PaperKind::JobBill;
   target.id = jobId;
   target.phone = job->contact ? q(*job->contact) : QString();
   target.message = t("Hello %1, your bill %2 from %3: total %4, paid %5, balance %6.")
                        .arg(nameOr(job->customerName), q(job->jobNo ? *job->jobNo : jobNumber(job->id)),
-                            shopName(store), m(total), m(job->paid), m(total - job->paid));
+                            shopName(store), m(bill.total), m(bill.paid), m(bill.balance));
+  if (bill.showsOverpaid) target.message += QStringLiteral(" ") + overpaidLine(bill.overpaid);
   const QString link = app.sync().linked() ? app.sync().jobLink(*job) : QString();
   if (!link.isEmpty()) target.message += QStringLiteral("\n") + t("See it online: %1").arg(link);
   return target;
@@ -59,14 +54,15 @@ std::optional<ShareTarget> shareTargetForSale(const MotorsApp& app, int64_t sale
   const Sale* sale = store.sales().byId(saleId);
   const Vehicle* vehicle = sale ? store.vehicles().byId(sale->vehicleId) : nullptr;
   if (!sale || !vehicle) return std::nullopt;
-  const double paid = paidFor(store, vehicle->id);
+  const SaleAccount account = saleAccount(store, vehicle->id);
   ShareTarget target;
   target.kind = PaperKind::SaleReceipt;
   target.id = saleId;
   target.phone = sale->buyerContact ? q(*sale->buyerContact) : QString();
   target.message = t("Hello %1, thank you for buying %2 from %3. Price %4, paid %5, balance %6.")
-                       .arg(nameOr(sale->buyerName), q(vehicle->title()), shopName(store), m(sale->salePrice), m(paid),
-                            m(sale->salePrice - paid));
+                       .arg(nameOr(sale->buyerName), q(vehicle->title()), shopName(store), m(account.price),
+                            m(account.paid), m(account.balance));
+  if (account.showsOverpaid) target.message += QStringLiteral(" ") + overpaidLine(account.overpaid);
   const QString link = app.sync().linked() ? app.sync().vehicleLink(*vehicle) : QString();
   if (!link.isEmpty()) target.message += QStringLiteral("\n") + t("See it online: %1").arg(link);
   return target;
@@ -79,13 +75,15 @@ std::optional<ShareTarget> shareTargetForPayment(const MotorsApp& app, int64_t p
   const Sale* sale = store.saleForVehicle(payment->vehicleId);
   const Vehicle* vehicle = store.vehicles().byId(payment->vehicleId);
   if (!sale || !vehicle) return std::nullopt;
+  const SaleAccount account = saleAccount(store, vehicle->id);
   ShareTarget target;
   target.kind = PaperKind::SaleReceipt;
   target.id = sale->id;
   target.phone = sale->buyerContact ? q(*sale->buyerContact) : QString();
   target.message = t("Hello %1, we received %2 on %3 for %4. Balance now %5. — %6")
                        .arg(nameOr(sale->buyerName), m(payment->amount), q(dateShort(payment->onDate)),
-                            q(vehicle->title()), m(sale->salePrice - paidFor(store, vehicle->id)), shopName(store));
+                            q(vehicle->title()), m(account.balance), shopName(store));
+  if (account.showsOverpaid) target.message += QStringLiteral(" ") + overpaidLine(account.overpaid);
   return target;
 }
 

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/i18n/i18n.h"
+#include "core/figures/accounts.h"
+#include "core/figures/paise.h"
 #include "core/format/amount_words.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
@@ -170,22 +172,21 @@ std::optional<QString> jobBill(const MotorStore& store, int64_t id, Layout layou
   p.facts(facts);
   if (job->complaints && !job->complaints->empty()) p.facts({{t("Complaints"), esc(job->complaints)}});
   std::vector<QStringList> rows;
-  double partsTotal = 0;
   int n = 0;
-  for (const JobPart& l : jobLines) {
-    partsTotal += l.qty * l.rate;
-    rows.push_back({QString::number(++n), esc(l.name), qty(l.qty), m(l.rate), m(l.qty * l.rate)});
-  }
+  for (const JobPart& l : jobLines)
+    rows.push_back({QString::number(++n), esc(l.name), qty(l.qty), m(l.rate), m(lineAmount(l.qty, l.rate))});
   p.lines({QStringLiteral("#"), t("Item"), t("Qty"), t("Rate"), t("Amount")}, rows);
-  const double total = jobTotalOf(*job, jobLines);
-  std::vector<std::tuple<QString, QString, bool>> sums{{t("Parts"), m(partsTotal), false},
-                                                       {t("Labour"), m(job->labourCharge), false}};
-  if (job->discount != 0) sums.push_back({t("Discount"), m(-job->discount), false});
-  sums.push_back({t("Total"), m(total), true});
-  sums.push_back({t("Paid"), m(job->paid), false});
-  sums.push_back({t("Balance"), m(total - job->paid), true});
+  const JobAccount bill = jobAccountOf(*job, jobLines);
+  std::vector<std::tuple<QString, QString, bool>> sums{{t("Parts"), m(bill.parts), false},
+                                                       {t("Labour"), m(bill.labour), false}};
+  if (bill.discount != 0) sums.push_back({t("Discount"), m(-bill.discount), false});
+  sums.push_back({t("Total"), m(bill.total), true});
+  sums.push_back({t("Paid"), m(bill.paid), false});
+  sums.push_back({t("Balance"), m(bill.balance), true});
+  // Paid above the bill is the shop's to give back, not a negative balance.
+  if (bill.showsOverpaid) sums.push_back({t("Overpaid"), m(bill.overpaid), true});
   p.totals(sums);
-  p.words(total);
+  p.words(bill.total);
   p.signatures(t("Customer's signature"), forShop(store));
   return p.html();
 }
@@ -212,20 +213,21 @@ std::optional<QString> saleReceipt(const MotorStore& store, int64_t id, Layout l
       {t("Engine no."), QStringLiteral("________________")}};
   p.facts(vehicle);
   std::vector<QStringList> rows;
-  double paid = 0;
   int n = 0;
   for (const Payment& pay : store.payments()) {
     if (pay.vehicleId != v->id) continue;
-    paid += pay.amount;
     rows.push_back({QString::number(++n), esc(pay.mode ? capWord(*pay.mode) : std::string()) +
                                               (pay.note && !pay.note->empty() ? QStringLiteral(" — ") + esc(pay.note) : QString()),
                     d(pay.onDate), m(pay.amount)});
   }
   p.lines({QStringLiteral("#"), t("Payment"), t("Date"), t("Amount")}, rows);
-  p.totals({{t("Sale price"), m(sale->salePrice), true},
-            {t("Paid"), m(paid), false},
-            {t("Balance"), m(sale->salePrice - paid), true}});
-  p.words(sale->salePrice);
+  const SaleAccount account = saleAccount(store, v->id);
+  std::vector<std::tuple<QString, QString, bool>> sums{{t("Sale price"), m(account.price), true},
+                                                       {t("Paid"), m(account.paid), false},
+                                                       {t("Balance"), m(account.balance), true}};
+  if (account.showsOverpaid) sums.push_back({t("Overpaid"), m(account.overpaid), true});
+  p.totals(sums);
+  p.words(account.price);
   p.paragraph(t("Delivery note: the buyer has received the vehicle above with its keys and the papers listed by the dealer, in the condition seen and accepted at the time of delivery."));
   p.signatures(t("Buyer's signature"), forShop(store));
   return p.html();
@@ -270,14 +272,13 @@ std::optional<QString> purchaseOrder(const MotorStore& store, int64_t id, Layout
   }
   p.facts(facts);
   std::vector<QStringList> rows;
-  double total = 0;
   int n = 0;
   for (const POLine& l : store.poLines()) {
     if (l.poId != id) continue;
-    total += l.qty * l.rate;
-    rows.push_back({QString::number(++n), esc(l.name), qty(l.qty), m(l.rate), m(l.qty * l.rate)});
+    rows.push_back({QString::number(++n), esc(l.name), qty(l.qty), m(l.rate), m(lineAmount(l.qty, l.rate))});
   }
   p.lines({QStringLiteral("#"), t("Item"), t("Qty"), t("Rate"), t("Amount")}, rows);
+  const double total = poAccount(store, *po).total;
   p.totals({{t("Total"), m(total), true}});
   p.words(total);
   if (po->notes && !po->notes->empty()) p.paragraph(q(*po->notes));

@@ -131,7 +131,7 @@ void setCardAccent(StatCard* card, const QColor& accent) {
 int consignmentToAction(const MotorStore& store) {
   int n = 0;
   for (const Vehicle& v : store.vehicles().items())
-    if (v.status == "available" && v.isConsignment()) ++n;
+    if (v.state() == VehicleStatus::Available && v.isConsignment()) ++n;
   return n;
 }
 

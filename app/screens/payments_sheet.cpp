@@ -13,6 +13,7 @@
 
 #include "app/i18n/i18n.h"
 #include "app/papers/paper_share.h"
+#include "app/platform/dialogs.h"
 #include "app/screens/list_pieces.h"
 #include "app/screens/vehicle_form_kit.h"
 #include "app/shell/motors_app.h"
@@ -23,6 +24,7 @@
 #include "app/theme/icons.h"
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/money_field.h"
+#include "core/figures/accounts.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/sale_figures.h"
@@ -51,7 +53,7 @@ class PaymentsView : public QWidget {
     rebuild(false);
   }
 
-  double balance() const { return balance_; }
+  double balance() const { return prefill_; }
 
   // relayout: the sheet lays its fields out again (not while it is being built).
   void rebuild(bool relayout) {
@@ -77,10 +79,8 @@ class PaymentsView : public QWidget {
       return;
     }
     const HudPalette& pal = colours();
-    const Sale* sale = store.saleForVehicle(vehicleId_);
-    const double price = sale ? sale->salePrice : 0;
-    const double received = store.paidFor(vehicleId_);
-    balance_ = std::max(0.0, price - received);
+    const SaleAccount account = saleAccount(store, vehicleId_);
+    prefill_ = account.paymentPrefill();
 
     auto* figures = new QWidget(this);
     auto* row = new QHBoxLayout(figures);
@@ -94,9 +94,11 @@ class PaymentsView : public QWidget {
       if (colour) setTextColour(l, *colour);
       row->addWidget(l);
     };
-    figure(t("Sale price"), price, "payments.price", std::nullopt, false);
-    figure(t("Received"), received, "payments.received", pal.success, false);
-    figure(t("Balance"), balance_, "payments.balance", balance_ > 0 ? pal.warning : pal.success, true);
+    figure(t("Sale price"), account.price, "payments.price", std::nullopt, false);
+    figure(t("Received"), account.paid, "payments.received", pal.success, false);
+    figure(t("Balance"), account.balance, "payments.balance", account.showsBalance ? pal.warning : pal.success, true);
+    // Money the shop owes back: shown beside a balance of 0, never as a negative one.
+    if (account.showsOverpaid) figure(t("Overpaid"), account.overpaid, "payments.overpaid", pal.danger, true);
     row->addStretch(1);
     column_->addWidget(figures);
     column_->addWidget(divider(this));
@@ -156,7 +158,7 @@ class PaymentsView : public QWidget {
   QPointer<FormSheet> sheet_;
   int64_t vehicleId_;
   QVBoxLayout* column_;
-  double balance_ = 0;
+  double prefill_ = 0;
 };
 
 struct PaymentFormState {
@@ -197,6 +199,12 @@ FormSheet* showPaymentForm(ScreenContext& ctx, QWidget* screen, int64_t vehicleI
       sheet.showMessage(t("This vehicle is no longer in the list."));
       return false;
     }
+    form->amountBox->setError({});
+    if (saleAccount(store, vehicleId).paymentWouldOverpay(amount) &&
+        !platformDialogs().confirm(&sheet, t("Paid is more than the balance — save anyway?"),
+                                   t("What is paid above the price shows as overpaid: money the shop owes back."),
+                                   t("Keep editing"), t("Save anyway")))
+      return false;
     Payment p;
     p.vehicleId = vehicleId;
     p.amount = amount;

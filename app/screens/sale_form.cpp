@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/i18n/i18n.h"
+#include "app/platform/dialogs.h"
 #include "app/screens/list_pieces.h"
 #include "app/screens/vehicle_form_kit.h"
 #include "app/shell/motors_app.h"
@@ -14,6 +15,7 @@
 #include "app/theme/hud_metrics.h"
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/money_field.h"
+#include "core/figures/accounts.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/sale_figures.h"
 
@@ -35,7 +37,7 @@ void showSaleForm(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) {
   MotorStore& store = ctx.app.store();
   const Vehicle* found = store.vehicleById(vehicleId);
   if (!found) return;
-  if (found->status == "sold" || found->status == "dismantled" || found->status == "returned") return;
+  if (!found->canBeSold()) return;
   const bool consignment = found->isConsignment();
   const double askPrice = found->askPrice;
 
@@ -87,6 +89,13 @@ void showSaleForm(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) {
     const QString paidText = form->paidNow->text().trimmed();
     const double first =
         initialPayment(price, paidText.isEmpty() ? std::nullopt : std::optional<double>(form->paidNow->value()));
+    // Taking more than the price is allowed (a cheque for the round figure),
+    // but never without a word: the excess is owed back to the buyer.
+    if (paidNowOverpays(price, first) &&
+        !platformDialogs().confirm(&sheet, t("Paid is more than the price — save anyway?"),
+                                   t("What is paid above the price shows as overpaid: money the shop owes back."),
+                                   t("Keep editing"), t("Save anyway")))
+      return false;
     if (!store.sellVehicle(vehicleId, sale, first)) {
       // Sold, returned or dismantled meanwhile (another device, the command line).
       sheet.showMessage(t("This vehicle can no longer be sold."));

@@ -45,6 +45,7 @@
 #include "app/widgets/decor.h"
 #include "app/widgets/empty_state.h"
 #include "app/widgets/message_bar.h"
+#include "core/figures/accounts.h"
 #include "core/figures/kpis.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
@@ -77,12 +78,14 @@ QString typeIcon(const std::string& vtype) {
   return QStringLiteral("car");
 }
 
-QColor statusColour(const std::string& status) {
+QColor statusColour(VehicleStatus status) {
   const HudPalette& pal = colours();
-  if (status == "sold") return pal.success;
-  if (status == "reserved") return pal.warning;
-  if (status == "returned") return pal.danger;
-  return pal.accent;
+  switch (status) {
+    case VehicleStatus::Sold: return pal.success;
+    case VehicleStatus::Reserved: return pal.warning;
+    case VehicleStatus::Returned: return pal.danger;
+    default: return pal.accent;
+  }
 }
 
 QIcon tinted(const char* name, const QColor& colour, const QWidget* owner) {
@@ -244,24 +247,23 @@ void VehiclesScreen::fill(QVBoxLayout* column) {
 
 QList<VehicleMenuEntry> VehiclesScreen::menuEntries(const MotorStore& store, const Vehicle& v) {
   const bool inStock = v.inStock();
-  const bool closed = v.status == "sold" || v.status == "dismantled" || v.status == "returned";
   QList<VehicleMenuEntry> entries;
   auto add = [&entries](const char* action, const QString& text) {
     entries.append({QString::fromLatin1(action), text});
   };
   add("edit", t("Edit"));
-  if (!closed) add("sell", t("Record sale"));
+  if (v.canBeSold()) add("sell", t("Record sale"));
   add("papers", QStringLiteral("📄 ") + t("Papers checklist"));
   if (inStock) add("showroom", QStringLiteral("🌐 ") + t("Online showroom") + (v.publicOn ? QStringLiteral(" ✓") : QString()));
-  if (store.saleForVehicle(v.id)) {
+  if (saleAccount(store, v.id).canTakePayment) {
     add("payments", QStringLiteral("💳 ") + t("Payments"));
     add("shareReceipt", QStringLiteral("🧾 ") + t("Share receipt on WhatsApp"));
     add("printReceipt", QStringLiteral("🖨️ ") + t("Print receipt"));
   }
   if (v.isConsignment()) add("note", QStringLiteral("🧾 ") + t("Custody note"));
-  if (v.isConsignment() && inStock) add("return", QStringLiteral("↩️ ") + t("Return to owner"));
-  if (!v.isConsignment() && inStock) add("dismantle", QStringLiteral("🔧 ") + t("Dismantle for parts"));
-  if (v.status == "dismantled") add("harvest", QStringLiteral("➕ ") + t("Add a part from this vehicle"));
+  if (v.canBeReturned()) add("return", QStringLiteral("↩️ ") + t("Return to owner"));
+  if (v.canBeDismantled()) add("dismantle", QStringLiteral("🔧 ") + t("Dismantle for parts"));
+  if (v.state() == VehicleStatus::Dismantled) add("harvest", QStringLiteral("➕ ") + t("Add a part from this vehicle"));
   if (v.regNo && !v.regNo->empty()) add("number", QStringLiteral("🔢 ") + rt("Read number plate"));
   add("delete", t("Delete"));
   return entries;
@@ -409,7 +411,7 @@ QWidget* VehiclesScreen::buildCard(const Vehicle& v, int index) {
   head->addLayout(texts, 1);
 
   const QString status = t(capWord(v.status));
-  auto* badge = new StatusBadge(status, statusColour(v.status), card);
+  auto* badge = new StatusBadge(status, statusColour(v.state()), card);
   badge->setObjectName(QStringLiteral("badge"));
   badge->setAccessibleName(status);
   head->addWidget(badge, 0, Qt::AlignTop);
@@ -435,22 +437,20 @@ QWidget* VehiclesScreen::buildCard(const Vehicle& v, int index) {
     QString value;
   };
   QList<Figure> figures;
+  const SaleAccount account = saleAccount(s, v.id);
   if (v.isConsignment()) {
     const QString pct = QString::number(std::llround(v.commissionPct));
     figures.append({"consignment", t("Consignment"), pct + QStringLiteral("% ") + t("fee")});
   } else {
-    figures.append({"invested", t("Invested"), qs(moneyShort(v.acqCost + v.refurbCost))});
+    figures.append({"invested", t("Invested"), qs(moneyShort(account.invested))});
   }
   figures.append({"ask", t("Ask"), qs(moneyShort(v.askPrice))});
-  if (const Sale* sale = s.saleForVehicle(v.id)) {
-    figures.append({"soldFor", t("Sold for"), qs(moneyShort(sale->salePrice))});
-    figures.append({"profit", t("Profit"), qs(moneyShort(vehicleSaleProfit(v, *sale)))});
-    // A balance only once the buyer has started paying.
-    const double paid = s.paidFor(v.id);
-    const bool anyPayment =
-        std::any_of(s.payments().begin(), s.payments().end(), [&](const Payment& p) { return p.vehicleId == v.id; });
-    if (anyPayment && paid < sale->salePrice)
-      figures.append({"balance", t("Balance"), qs(moneyShort(sale->salePrice - paid))});
+  if (account.hasSale) {
+    figures.append({"soldFor", t("Sold for"), qs(moneyShort(account.price))});
+    figures.append({"profit", t("Profit"), qs(moneyShort(account.profit))});
+    // From the sale on, whether or not anything has been paid yet.
+    if (account.showsBalance) figures.append({"balance", t("Balance"), qs(moneyShort(account.balance))});
+    if (account.showsOverpaid) figures.append({"overpaid", t("Overpaid"), qs(moneyShort(account.overpaid))});
   }
   if (v.publicOn)
     figures.append({"online", t("Online"), QStringLiteral("★ ") + (v.featured ? t("Featured") : t("Listed"))});

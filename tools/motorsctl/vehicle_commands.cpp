@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/figures/accounts.h"
 #include "core/figures/kpis.h"
+#include "core/format/format.h"
 #include "core/figures/lists.h"
 #include "core/json/json_writer.h"
 #include "core/json/read_rules.h"
@@ -127,12 +129,12 @@ int vehiclesCmd(Context& c) {
     w.field("status", v->status);
     w.field("mode", v->acqMode);
     w.field("ask", v->askPrice);
-    if (const Sale* sale = s.saleForVehicle(v->id)) {
-      double paid = s.paidFor(v->id);
-      w.field("soldFor", sale->salePrice);
-      w.field("profit", vehicleSaleProfit(*v, *sale));
-      w.field("paid", paid);
-      w.field("balance", sale->salePrice - paid);
+    if (const SaleAccount a = saleAccount(s, v->id); a.hasSale) {
+      w.field("soldFor", a.price);
+      w.field("profit", a.profit);
+      w.field("paid", a.paid);
+      w.field("balance", a.balance);
+      w.field("overpaid", a.overpaid);
     }
     w.field("photos", static_cast<int64_t>(v->photos.size()));
     w.endObject();
@@ -217,6 +219,9 @@ int sellCmd(Context& c) {
   if (!sale) return fail("vehicle " + a.positional[0] + " is " + v->status + " and cannot be sold");
   if (!finishWrites(*c.store)) return 1;
   std::fprintf(stderr, "Sold %s, sale %lld.\n", v->title().c_str(), static_cast<long long>(sale->id));
+  if (paidNowOverpays(*price, firstPayment))
+    std::fprintf(stderr, "Note: paid is %s more than the price.\n",
+                 money(saleAccount(*c.store, sale->vehicleId).overpaid).c_str());
   return 0;
 }
 
@@ -246,7 +251,8 @@ int payCmd(Context& c) {
   if (!a.ok || a.positional.size() != 2) return fail(usage);
   const Vehicle* v = findVehicle(c, a.positional[0]);
   if (!v) return noVehicle(a.positional[0]);
-  if (!c.store->saleForVehicle(v->id)) return fail("vehicle " + a.positional[0] + " has no sale");
+  const SaleAccount before = saleAccount(*c.store, v->id);
+  if (!before.canTakePayment) return fail("vehicle " + a.positional[0] + " has no sale");
   auto amount = amountText(a.positional[1]);
   if (!amount || *amount <= 0) return fail("the amount must be above 0");
   std::string mode = a.opt("mode").value_or("cash");
@@ -260,6 +266,9 @@ int payCmd(Context& c) {
   Payment added = c.store->addPayment(p);
   if (added.id == 0) return noIdLeft("payments");
   if (!finishWrites(*c.store)) return 1;
+  if (before.paymentWouldOverpay(*amount))
+    std::fprintf(stderr, "Note: the buyer has now paid %s more than the price.\n",
+                 money(saleAccount(*c.store, v->id).overpaid).c_str());
   std::printf("%lld\n", static_cast<long long>(added.id));
   return printed();
 }
