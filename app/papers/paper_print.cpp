@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include "app/i18n/i18n.h"
+#include "app/platform/dialogs.h"
 #include "app/widgets/message_bar.h"
 
 namespace motors {
@@ -19,7 +20,9 @@ bool printPaper(QWidget* parent, const MotorStore& store, PaperKind kind, int64_
   }
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(paperPageLayout(PaperWidth::A4));
-  printer.setDocName(paperFileName(store, kind, id));
+  QString name = paperFileName(store, kind, id);
+  if (name.endsWith(QLatin1String(".pdf"))) name.chop(4);
+  preparePrintDialog(printer, name);
   QPrintDialog dialog(&printer, parent);
   dialog.setWindowTitle(t("Print"));
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -12,10 +13,7 @@ namespace motors {
 
 namespace {
 
-QString documentsDir() {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return dir.isEmpty() ? QDir::homePath() : dir;
-}
+QString documentsDir() { return documentsFolder(); }
 
 // Remembers the folder of the last backup saved or opened, for the next dialog.
 QString& lastFolder() {
@@ -87,6 +85,29 @@ void markConfirmButtons(QPushButton* safe, QPushButton* consequential) {
 }
 
 QString dialogStartFolder() { return startFolder(); }
+
+QString documentsFolder() {
+  const QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  // A fresh account may have no Documents yet: the dialogs would fall back on
+  // wherever the program was started.
+  if (dir.isEmpty() || !QDir().mkpath(dir)) return QDir::homePath();
+  return dir;
+}
+
+QString unusedFileName(const QString& folder, const QString& base, const QString& extension) {
+  const QDir dir(folder);
+  QString name = base + QLatin1Char('.') + extension;
+  for (int n = 2; dir.exists(name); ++n) name = QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension);
+  return name;
+}
+
+void preparePrintDialog(QPrinter& printer, const QString& baseName) {
+  const QString folder = documentsFolder();
+  // The print dialog proposes "<working folder>/<document name>.pdf" for a PDF.
+  QDir::setCurrent(folder);
+  const QString file = unusedFileName(folder, baseName, QStringLiteral("pdf"));
+  printer.setDocName(file.left(file.size() - 4));
+}
 
 PlatformDialogs& platformDialogs() {
   static PlatformDialogs dialogs = makeDefaults();

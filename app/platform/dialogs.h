@@ -7,6 +7,7 @@
 
 #include "app/app_export.h"
 
+class QPrinter;
 class QPushButton;
 class QWidget;
 
@@ -38,5 +39,16 @@ APP_EXPORT void markConfirmButtons(QPushButton* safe, QPushButton* consequential
 
 // Where the file dialogs open: the folder used last, else the user's Documents.
 APP_EXPORT QString dialogStartFolder();
+
+// The user's Documents folder, made when missing (the home folder when the
+// system names none or it cannot be made).
+APP_EXPORT QString documentsFolder();
+// base + "." + extension when no file in folder has that name, else the first
+// free of "base (2).extension", "base (3).extension", ...
+APP_EXPORT QString unusedFileName(const QString& folder, const QString& base, const QString& extension);
+// Before a print dialog opens: printing into a PDF file is offered in
+// Documents under a name no earlier paper has, never over the last one and
+// never in whatever folder the program was started from.
+APP_EXPORT void preparePrintDialog(QPrinter& printer, const QString& baseName);
 
 }  // namespace motors

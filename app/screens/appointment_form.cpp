@@ -5,13 +5,16 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
 #include "app/i18n/i18n.h"
 #include "app/screens/care_pieces.h"
 #include "app/widgets/date_pick_row.h"
+#include "app/theme/hud_metrics.h"
 #include "app/widgets/field_frame.h"
+#include "app/widgets/form_guards.h"
 #include "app/widgets/form_sheet.h"
 #include "core/format/format.h"
 #include "core/front_desk/front_desk.h"
@@ -84,8 +87,17 @@ FormSheet* showAppointmentForm(QWidget* screen, MotorStore& store) {
         s.slot->addItem(t(capWord(k)), QString::fromUtf8(k.data(), static_cast<int>(k.size())));
       s.slot->setCurrentIndex(std::max(0, s.slot->findData(QString::fromStdString(s.form.slot))));
       s.error = fieldError(QStringLiteral("appointment.form.error"));
-      s.widgets << framed(t("Kind"), s.kind) << framed(t("Customer name"), s.name) << s.error
-                << framed(t("Contact"), s.contact) << framed(t("Vehicle / notes"), s.vehicle) << s.date
+      // The name's error sits under the name: no empty row while there is none.
+      auto* nameBox = new QWidget;
+      auto* nameColumn = new QVBoxLayout(nameBox);
+      nameColumn->setContentsMargins(0, 0, 0, 0);
+      nameColumn->setSpacing(hud::kFieldLabelGap);
+      nameColumn->addWidget(framed(t("Customer name"), s.name));
+      nameColumn->addWidget(s.error);
+      s.error->hide();
+      capText(s.name, kNameChars);
+      capText(s.contact, kNameChars);
+      s.widgets << framed(t("Kind"), s.kind) << nameBox << framed(t("Contact"), s.contact) << framed(t("Vehicle / notes"), s.vehicle) << s.date
                 << framed(t("Slot"), s.slot);
       s.tabOrder = {s.kind, s.name, s.contact, s.vehicle, s.date, s.slot, sheet.saveButton()};
     }

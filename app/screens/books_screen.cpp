@@ -11,6 +11,7 @@
 
 #include "app/i18n/i18n.h"
 #include "app/screens/expense_form.h"
+#include "app/screens/undo_offer.h"
 #include "app/screens/workshop_forms.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
@@ -116,14 +117,8 @@ BooksScreen::BooksScreen(ScreenContext& ctx, QWidget* parent) : ListScreen(ctx, 
 }
 
 void BooksScreen::removeExpense(int64_t expenseId) {
-  const Expense* found = store().expenses().byId(expenseId);
-  if (!found) return;
-  const Expense removed = *found;
-  store().deleteExpense(expenseId);
-  QPointer<BooksScreen> self(this);
-  MessageBar::show(this, t("Expense removed."), t("Undo"), [self, removed] {
-    if (self) self->store().addExpense(removed);
-  });
+  // Undo puts back the same expense, id and uid, not a copy of it.
+  offerUndo(this, store(), store().removeExpense(expenseId), t("Expense removed."));
 }
 
 void BooksScreen::fill(QVBoxLayout* column) {
@@ -137,14 +132,15 @@ void BooksScreen::fill(QVBoxLayout* column) {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setVerticalSpacing(kBillGap);
   grid->setColumnStretch(0, 1);
-  addAmountRow(grid, t("Vehicle gross profit"), qs(money(k.vehicleProfit)), false, pal.success,
+  // To the paisa, so that the lines add up as they are shown.
+  addAmountRow(grid, t("Vehicle gross profit"), qs(moneyExact(k.vehicleProfit)), false, pal.success,
                QStringLiteral("vehicleProfit"));
-  addAmountRow(grid, t("Service gross profit"), qs(money(k.serviceProfit)), false, pal.success,
+  addAmountRow(grid, t("Service gross profit"), qs(moneyExact(k.serviceProfit)), false, pal.success,
                QStringLiteral("serviceProfit"));
-  addAmountRow(grid, t("Business expenses"), qs(money(-k.monthExpenses)), false, pal.danger,
+  addAmountRow(grid, t("Business expenses"), qs(moneyExact(-k.monthExpenses)), false, pal.danger,
                QStringLiteral("expenses"));
   grid->addWidget(divider(figures), grid->rowCount(), 0, 1, 2);
-  addAmountRow(grid, t("Net profit"), qs(money(k.netProfit)), true, k.netProfit >= 0 ? pal.success : pal.danger,
+  addAmountRow(grid, t("Net profit"), qs(moneyExact(k.netProfit)), true, k.netProfit >= 0 ? pal.success : pal.danger,
                QStringLiteral("net"));
   auto* pnl = new SectionCard(t("Profit & Loss (this month)"), hudIcon(QStringLiteral("summary")), figures);
   pnl->setObjectName(pieceName(QStringLiteral("pnl")));
@@ -187,7 +183,7 @@ void BooksScreen::fill(QVBoxLayout* column) {
     subtitle->setWordWrap(true);
     texts->addWidget(subtitle);
     h->addLayout(texts, 1);
-    auto* amount = textLabel(qs(money(e.amount)), hud::kBodySize, hud::kWeightHeavy, false, row);
+    auto* amount = textLabel(qs(moneyExact(e.amount)), hud::kBodySize, hud::kWeightHeavy, false, row);
     amount->setObjectName(QStringLiteral("amount"));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextColour(amount, pal.danger);

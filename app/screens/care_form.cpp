@@ -10,14 +10,17 @@
 #include <QStringList>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "app/i18n/i18n.h"
 #include "app/screens/care_pieces.h"
+#include "app/screens/undo_offer.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/widgets/date_pick_row.h"
 #include "app/widgets/field_frame.h"
+#include "app/widgets/form_guards.h"
 #include "app/widgets/form_sheet.h"
 #include "core/care/care.h"
 #include "core/format/format.h"
@@ -99,7 +102,7 @@ FormSheet* editCare(QWidget* screen, MotorStore& store, std::optional<int64_t> c
   sheetState->form = CareForm::of(existing);
   const bool editing = existing != nullptr;
 
-  auto build = [sheetState, editing, &store, careId](FormSheet& sheet) -> QList<QWidget*> {
+  auto build = [sheetState, editing, &store, careId, screen](FormSheet& sheet) -> QList<QWidget*> {
     CareSheet& s = *sheetState;
     if (s.widgets.isEmpty()) {
       const CareForm& f = s.form;
@@ -120,6 +123,12 @@ FormSheet* editCare(QWidget* screen, MotorStore& store, std::optional<int64_t> c
       s.everyKm = lineField(QStringLiteral("care.form.everyKm"), t("Every (km)"), f.everyKm);
       s.everyKm->setInputMethodHints(Qt::ImhDigitsOnly);
       s.notes = lineField(QStringLiteral("care.form.notes"), t("Notes"), f.notes);
+      capText(s.name, kNameChars);
+      capText(s.phone, kNameChars);
+      capText(s.desc, kNameChars);
+      capText(s.notes, kNoteChars);
+      // A sign or a letter in a count is named, never read as no count.
+      for (QLineEdit* count : {s.km.data(), s.months.data(), s.everyKm.data()}) markNumberInput(count, false);
       s.remind = new QCheckBox(t("Remind this customer"));
       s.remind->setObjectName(QStringLiteral("care.form.remind"));
       s.remind->setAccessibleName(t("Remind this customer"));
@@ -160,9 +169,11 @@ FormSheet* editCare(QWidget* screen, MotorStore& store, std::optional<int64_t> c
       if (editing) {
         auto* remove = cardButton(t("Delete this customer vehicle"), QStringLiteral("care.form.delete"), "danger");
         const int64_t id = *careId;
-        QObject::connect(remove, &QPushButton::clicked, &sheet, [&store, &sheet, id] {
-          store.deleteCare(id);
+        QPointer<QWidget> host(screen);
+        QObject::connect(remove, &QPushButton::clicked, &sheet, [&store, &sheet, id, host] {
+          Removal removal = store.removeCare(id);
           sheet.accept();
+          if (host) offerUndo(host, store, std::move(removal), t("Customer vehicle deleted."));
         });
         s.widgets << remove;
       }
@@ -183,9 +194,11 @@ FormSheet* editCare(QWidget* screen, MotorStore& store, std::optional<int64_t> c
     f.vtype = s.type->currentData().toString().toStdString();
     if (f.vtype.empty()) f.vtype = "car";
     f.vehicleDesc = s.desc->text().toStdString();
-    f.lastServiceKm = s.km->text().toStdString();
-    f.everyMonths = s.months->text().toStdString();
-    f.everyKm = s.everyKm->text().toStdString();
+    // Grouping commas are fine at the counter; the count itself goes on.
+    auto count = [](const QLineEdit* e) { return QString(e->text()).remove(QLatin1Char(',')).toStdString(); };
+    f.lastServiceKm = count(s.km);
+    f.everyMonths = count(s.months);
+    f.everyKm = count(s.everyKm);
     f.notes = s.notes->text().toStdString();
     f.remindOn = s.remind->isChecked();
     const CareVehicle* current = careId ? store.cares().byId(*careId) : nullptr;
@@ -221,6 +234,7 @@ FormSheet* showServicedToday(QWidget* screen, MotorStore& store, int64_t careId)
     if (!fields->frame) {
       fields->km = lineField(QStringLiteral("care.serviced.km"), t("km now"), std::string());
       fields->km->setInputMethodHints(Qt::ImhDigitsOnly);
+      markNumberInput(fields->km, false);
       fields->frame = framed(t("km now"), fields->km);
     }
     return {fields->frame.data()};
@@ -228,9 +242,9 @@ FormSheet* showServicedToday(QWidget* screen, MotorStore& store, int64_t careId)
   auto save = [fields, &store, careId](FormSheet&) {
     const CareVehicle* c = store.cares().byId(careId);
     if (!c) return true;  // deleted meanwhile
-    bool ok = false;
-    const qlonglong value = fields->km->text().trimmed().toLongLong(&ok);
-    store.careServiced(*c, ok ? std::optional<int64_t>(value) : std::nullopt);
+    const QString typed = fields->km->text().trimmed();
+    store.careServiced(*c, typed.isEmpty() ? std::nullopt
+                                           : std::optional<int64_t>(std::llround(readNumber(typed, false).value)));
     return true;
   };
   FormSheet* sheet = showFormSheet(screen, build, save, t("Serviced today"));

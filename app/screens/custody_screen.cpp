@@ -18,6 +18,7 @@
 
 #include "app/i18n/i18n.h"
 #include "app/papers/shop_papers.h"
+#include "app/platform/dialogs.h"
 #include "app/screens/list_pieces.h"
 #include "app/screens/vehicle_form_kit.h"
 #include "app/shell/motors_app.h"
@@ -212,7 +213,8 @@ QDialog* showCustodyNote(ScreenContext& ctx, QWidget* screen, int64_t vehicleId)
   const MotorStore* printStore = &ctx.app.store();
   QObject::connect(print, &QPushButton::clicked, dialog, [dialog, printStore, vehicleId] {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(t("Custody note"));
+    // One file per note: the next one never lands on the last.
+    preparePrintDialog(*printer, QStringLiteral("vehicle-%1-custody-note").arg(vehicleId));
     printer->setPageLayout(paperPageLayout(PaperWidth::A4));
     auto* ask = new QPrintDialog(printer.get(), dialog);
     ask->setObjectName(QStringLiteral("custodyNote.printDialog"));

@@ -13,6 +13,7 @@
 #include "app/platform/url_launcher.h"
 #include "app/screens/care_pieces.h"
 #include "app/screens/sale_form.h"
+#include "app/screens/workshop_forms.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
 #include "weblink/motor_sync.h"
@@ -20,6 +21,7 @@
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/empty_state.h"
+#include "app/widgets/form_sheet.h"
 #include "app/widgets/message_bar.h"
 #include "app/widgets/section_card.h"
 #include "core/care/care.h"
@@ -62,8 +64,45 @@ bool hasNewEnquiries(const MotorStore& store) {
   return false;
 }
 
+FormSheet* openEnquiryForm(QWidget* screen, MotorStore& store) {
+  auto* name = textField(t("Customer name"), QStringLiteral("enquiry.name"));
+  auto* contact = textField(t("Contact"), QStringLiteral("enquiry.contact"));
+  QList<std::pair<QString, QVariant>> vehicles{{t("No particular vehicle"), QVariant::fromValue<qlonglong>(0)}};
+  for (const Vehicle& v : store.vehicles())
+    if (v.inStock()) vehicles.append({qs(v.title()), QVariant::fromValue<qlonglong>(v.id)});
+  auto* vehicle = choiceField(t("Vehicle"), QStringLiteral("enquiry.vehicle"), vehicles, 0);
+  QList<std::pair<QString, QVariant>> sources;
+  for (const KeyLabel& k : leadSourceLabels) sources.append({t(std::string(k.label)), qs(std::string(k.key))});
+  auto* source = choiceField(t("Lead source"), QStringLiteral("enquiry.source"), sources, 0);
+  auto* message = multiLineField(t("Message"), QStringLiteral("enquiry.message"));
+  const QList<FormField*> fields{name, contact, vehicle, source, message};
+  const QList<QWidget*> rows(fields.begin(), fields.end());
+  return openFormSheet(screen, t("New enquiry"), rows, fields, [=, &store]() {
+    if (!optionalText(name) && !optionalText(contact)) {
+      name->setError(t("Enter the customer's name or contact."));
+      return false;
+    }
+    Enquiry e;
+    e.name = optionalText(name);
+    e.contact = optionalText(contact);
+    e.vehicleId = vehicle->combo()->currentData().toLongLong();
+    e.leadSrc = source->combo()->currentData().toString().toStdString();
+    e.message = optionalText(message);
+    e.kind = "enquiry";
+    e.status = "new";
+    store.addEnquiry(e);
+    return true;
+  });
+}
+
 EnquiriesScreen::EnquiriesScreen(ScreenContext& ctx, QWidget* parent)
     : ListScreen(ctx, QStringLiteral("enquiries"), parent), ctx_(ctx) {
+  add_ = addFloatingButton(this, t("Add enquiry"), pieceName(QStringLiteral("add")));
+  connect(add_, &QPushButton::clicked, this, [this] { openEnquiryForm(this, store()); });
+  connect(&appLang(), &AppLang::changed, add_, [this] {
+    add_->setText(t("Add enquiry"));
+    add_->setAccessibleName(add_->text());
+  });
   auto* bar = new QWidget(this);
   auto* line = new QHBoxLayout(bar);
   line->setContentsMargins(hud::kPanelPadding, hud::kPanelPadding / 2, hud::kPanelPadding, 0);

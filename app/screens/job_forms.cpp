@@ -14,6 +14,7 @@
 #include "core/care/care.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
+#include "core/vehicles/sale_figures.h"
 #include "core/workshop/workshop_rules.h"
 
 namespace motors {
@@ -88,7 +89,9 @@ FormSheet* openJobLineForm(QWidget* screen, MotorStore& store, int64_t jobId) {
       name->setError(t("Enter an item name."));
       return false;
     }
-    if (!store.jobs().byId(jobId)) return recordGone(screen);
+    const Job* job = store.jobs().byId(jobId);
+    if (!job) return recordGone(screen);
+    if (store.jobLocked(*job)) return jobLockedNow(screen);
     JobPart line;
     line.jobId = jobId;
     const QVariant partId = from->combo()->currentData();
@@ -113,11 +116,16 @@ FormSheet* openLabourForm(QWidget* screen, MotorStore& store, int64_t jobId) {
   return openFormSheet(screen, t("Edit labour / discount"), rows, fields, [=, &store]() {
     const Job* now = store.jobs().byId(jobId);
     if (!now) return recordGone(screen);
-    Job changed = *now;
-    changed.labourCharge = fieldNumber(labour);
-    changed.discount = fieldNumber(discount);
-    store.saveJob(changed);
-    return true;
+    if (store.jobLocked(*now)) return jobLockedNow(screen);
+    const double labourTyped = fieldNumber(labour);
+    if (store.setJobCharges(jobId, labourTyped, fieldNumber(discount))) return true;
+    // The bill before the discount: the labour typed and the lines as they stand.
+    Job undiscounted = *now;
+    undiscounted.labourCharge = labourTyped;
+    undiscounted.discount = 0;
+    discount->setError(t("The discount cannot be more than the bill ({amount}).")
+                           .replace(QStringLiteral("{amount}"), qs(money(store.jobTotal(undiscounted)))));
+    return false;
   });
 }
 
@@ -126,23 +134,37 @@ FormSheet* openJobPaymentForm(QWidget* screen, MotorStore& store, int64_t jobId)
   if (!job) return nullptr;
   const double offered = jobPaymentPrefill(store.jobTotal(*job), job->paid);
   auto* amount = moneyField(t("Amount received"), QStringLiteral("payment.amount"), wholeText(offered));
-  const QList<FormField*> fields{amount};
-  return openFormSheet(screen, t("Record payment"), {amount}, fields, [=, &store]() {
-    if (!store.jobs().byId(jobId)) return recordGone(screen);
+  QList<std::pair<QString, QVariant>> modes;
+  for (const std::string& m : kSalePayModes) modes.append({payModeText(m), qs(m)});
+  auto* mode = choiceField(t("Payment mode"), QStringLiteral("payment.mode"), modes, 0);
+  const QList<FormField*> fields{amount, mode};
+  return openFormSheet(screen, t("Record payment"), {amount, mode}, fields, [=, &store]() {
+    const Job* now = store.jobs().byId(jobId);
+    if (!now) return recordGone(screen);
+    if (store.jobLocked(*now)) return jobLockedNow(screen);
+    const double value = fieldNumber(amount);
     // A ready job is handed over with its payment.
-    store.recordJobPayment(jobId, fieldNumber(amount));
+    store.recordJobPayment(jobId, value, mode->combo()->currentData().toString().toStdString());
     return true;
   });
 }
 
 bool removeJobLine(MotorStore& store, int64_t lineId) {
-  const JobPart* found = store.jobParts().byId(lineId);
-  if (!found) return false;
-  const JobPart line = *found;
   // What was issued for the line goes back on the shelf, with the movement to show it.
-  if (line.partId && store.parts().byId(*line.partId))
-    store.movePart(*line.partId, "return", line.qty, line.cost, std::nullopt, "Job " + std::to_string(line.jobId));
-  return store.deleteJobPart(lineId);
+  return !store.removeJobLine(lineId).empty();
+}
+
+bool jobLockedNow(QWidget* screen) {
+  showMessage(screen, t("This job is delivered and paid. Reopen it to make changes."));
+  return true;
+}
+
+QString payModeText(const std::string& mode) {
+  if (mode == "cash") return t("Cash");
+  if (mode == "upi") return t("UPI");
+  if (mode == "bank") return t("Bank transfer");
+  if (mode == "finance") return t("Finance");
+  return qs(mode);
 }
 
 QString jobStatusLink(const MotorsApp& app, int64_t jobId) {

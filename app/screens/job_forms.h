@@ -5,6 +5,7 @@
 // message to the customer.
 
 #include <cstdint>
+#include <string>
 
 #include "app/app_export.h"
 
@@ -26,6 +27,11 @@ APP_EXPORT FormSheet* openJobPaymentForm(QWidget* screen, MotorStore& store, int
 // Takes a line off its job; a line issued from stock gives its quantity back
 // to the part. False when the line is gone.
 APP_EXPORT bool removeJobLine(MotorStore& store, int64_t lineId);
+// What a save does when its job was delivered and paid meanwhile: says it
+// must be reopened first and lets the form close.
+APP_EXPORT bool jobLockedNow(QWidget* screen);
+// A payment mode as the counter reads it ("upi" -> "UPI", "bank" -> "Bank transfer").
+APP_EXPORT QString payModeText(const std::string& mode);
 
 // The chat link carrying the job's status and public link to its contact;
 // empty when the job has no contact or no public link.

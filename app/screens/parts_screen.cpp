@@ -11,6 +11,7 @@
 #include "app/i18n/i18n.h"
 #include "app/platform/dialogs.h"
 #include "app/screens/part_forms.h"
+#include "app/screens/undo_offer.h"
 #include "app/screens/workshop_forms.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
@@ -166,7 +167,7 @@ void PartsScreen::runPartAction(int64_t partId, const QString& action) {
     if (ask && ask(this, t("Delete part?"),
                    name + QStringLiteral("\n") + t("Its stock movements and the lines that name it stay."), t("Cancel"),
                    t("Delete")))
-      s.deletePart(partId);
+      offerUndo(this, s, s.removePart(partId), t("Part deleted."));
   }
 }
 

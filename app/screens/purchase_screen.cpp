@@ -12,6 +12,7 @@
 #include "app/papers/paper_print.h"
 #include "app/platform/dialogs.h"
 #include "app/screens/po_forms.h"
+#include "app/screens/undo_offer.h"
 #include "app/screens/workshop_forms.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_panel.h"
@@ -20,6 +21,8 @@
 #include "app/widgets/decor.h"
 #include "app/widgets/empty_state.h"
 #include "app/widgets/message_bar.h"
+#include "core/figures/accounts.h"
+#include "core/figures/paise.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/buying.h"
@@ -40,10 +43,12 @@ const HudPalette& colours() { return currentHudTheme().colors; }
 
 QColor statusColour(const std::string& status) {
   const HudPalette& pal = colours();
-  if (status == "received") return pal.success;
-  if (status == "sent") return pal.warning;
-  if (status == "cancelled") return pal.danger;
-  return pal.muted;
+  switch (poStatusOf(status)) {
+    case POStatus::Received: return pal.success;
+    case POStatus::Sent: return pal.warning;
+    case POStatus::Cancelled: return pal.danger;
+    default: return pal.muted;
+  }
 }
 
 }  // namespace
@@ -64,9 +69,11 @@ QWidget* PurchaseScreen::buildAutoPanel(size_t low) {
   auto* title = textLabel(t("Auto-PO"), hud::kBodySize, hud::kWeightHeavy, false, panel);
   title->setObjectName(QStringLiteral("title"));
   texts->addWidget(title);
-  const QString line =
-      low == 0 ? t("All parts are above reorder level.")
-               : QString::number(low) + QLatin1Char(' ') + t("parts below reorder — generate draft POs by vendor");
+  QString line = t("All parts are above reorder level.");
+  if (low == 1)
+    line = t("1 part below reorder — generate a draft PO by vendor");
+  else if (low > 1)
+    line = t("{n} parts below reorder — generate draft POs by vendor").replace(QStringLiteral("{n}"), qs(num0(low)));
   auto* text = textLabel(line, hud::kSmallSize, QFont::Normal, true, panel);
   text->setObjectName(QStringLiteral("text"));
   text->setWordWrap(true);
@@ -144,7 +151,7 @@ QWidget* PurchaseScreen::buildCard(const PurchaseOrder& po, int index) {
     what->setObjectName(QStringLiteral("line.%1").arg(i));
     what->setWordWrap(true);
     row->addWidget(what, 1);
-    auto* amount = textLabel(qs(money(line.qty * line.rate)), hud::kSmallSize, hud::kWeightBold, false, card);
+    auto* amount = textLabel(qs(money(lineAmount(line.qty, line.rate))), hud::kSmallSize, hud::kWeightBold, false, card);
     amount->setObjectName(QStringLiteral("line.%1.amount").arg(i));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount);
@@ -159,7 +166,9 @@ QWidget* PurchaseScreen::buildCard(const PurchaseOrder& po, int index) {
       remove->setFixedSize(kRemoveButton, kRemoveButton);
       remove->setCursor(Qt::PointingHandCursor);
       const int64_t lineId = line.id;
-      connect(remove, &QToolButton::clicked, this, [this, lineId] { this->store().deletePOLine(lineId); });
+      connect(remove, &QToolButton::clicked, this, [this, lineId] {
+        offerUndo(this, this->store(), this->store().removePOLine(lineId), t("Line removed."));
+      });
       row->addWidget(remove);
     }
     column->addLayout(row);
@@ -185,8 +194,9 @@ PurchaseScreen::PurchaseScreen(ScreenContext& ctx, QWidget* parent)
 
 void PurchaseScreen::generate() {
   const int created = store().generateAutoPO();
-  showMessage(this, t("Created") + QLatin1Char(' ') + QString::number(created) + QLatin1Char(' ') +
-                        t("draft PO(s) from low stock."));
+  showMessage(this, created == 1 ? t("Created 1 draft PO from low stock.")
+                                  : t("Created {n} draft POs from low stock.")
+                                        .replace(QStringLiteral("{n}"), qs(num0(created))));
 }
 
 QList<MenuEntry> PurchaseScreen::poMenuEntries(int64_t poId) const {
@@ -228,7 +238,17 @@ void PurchaseScreen::runPOAction(int64_t poId, const QString& action) {
   } else if (action == QLatin1String("print")) {
     printPaper(this, s, PaperKind::PurchaseOrder, poId);
   } else if (action == QLatin1String("delete")) {
-    s.deletePO(poId);
+    const QString number = qs(po->poNo ? *po->poNo : poNumber(po->id));
+    // A received order brought stock in: say what goes and what stays first.
+    if (po->status == "received") {
+      const auto& ask = platformDialogs().confirm;
+      if (!ask || !ask(this, t("Delete purchase order?"),
+                       t("{po} was received: its line items go with it; the stock it brought in stays.")
+                           .replace(QStringLiteral("{po}"), number),
+                       t("Cancel"), t("Delete")))
+        return;
+    }
+    offerUndo(this, s, s.removePO(poId), t("Purchase order {po} deleted.").replace(QStringLiteral("{po}"), number));
   }
 }
 

@@ -12,7 +12,9 @@
 #include "app/i18n/i18n.h"
 #include "app/papers/paper_print.h"
 #include "app/papers/paper_share.h"
+#include "app/platform/dialogs.h"
 #include "app/screens/job_forms.h"
+#include "app/screens/undo_offer.h"
 #include "app/screens/workshop_forms.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
@@ -20,6 +22,8 @@
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/empty_state.h"
+#include "core/figures/accounts.h"
+#include "core/figures/paise.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/workshop_rules.h"
@@ -38,11 +42,13 @@ const HudPalette& colours() { return currentHudTheme().colors; }
 
 QColor statusColour(const std::string& status) {
   const HudPalette& pal = colours();
-  if (status == "ready") return pal.success;
-  if (status == "in_progress") return pal.warning;
-  if (status == "delivered") return pal.accent;
-  if (status == "cancelled") return pal.danger;
-  return pal.muted;
+  switch (jobStatusOf(status)) {
+    case JobStatus::Ready: return pal.success;
+    case JobStatus::InProgress: return pal.warning;
+    case JobStatus::Delivered: return pal.accent;
+    case JobStatus::Cancelled: return pal.danger;
+    default: return pal.muted;
+  }
 }
 
 QString text(const std::optional<std::string>& s) { return s ? qs(*s) : QString(); }
@@ -157,7 +163,7 @@ QWidget* ServiceScreen::buildCard(const Job& job, int index) {
     what->setObjectName(QStringLiteral("line.%1").arg(i));
     what->setWordWrap(true);
     row->addWidget(what, 1);
-    auto* amount = textLabel(qs(money(line.qty * line.rate)), hud::kSmallSize, hud::kWeightBold, false, card);
+    auto* amount = textLabel(qs(money(lineAmount(line.qty, line.rate))), hud::kSmallSize, hud::kWeightBold, false, card);
     amount->setObjectName(QStringLiteral("line.%1.amount").arg(i));
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount);
@@ -170,7 +176,17 @@ QWidget* ServiceScreen::buildCard(const Job& job, int index) {
     remove->setFixedSize(kRemoveButton, kRemoveButton);
     remove->setCursor(Qt::PointingHandCursor);
     const int64_t lineId = line.id;
-    connect(remove, &QToolButton::clicked, this, [this, lineId] { removeJobLine(store(), lineId); });
+    // A delivered, paid bill stays as it was handed over.
+    remove->setEnabled(!s.jobLocked(job));
+    connect(remove, &QToolButton::clicked, this, [this, lineId] {
+      const JobPart* now = store().jobParts().byId(lineId);
+      if (!now) return;
+      if (const Job* owner = store().jobs().byId(now->jobId); owner && store().jobLocked(*owner)) {
+        jobLockedNow(this);
+        return;
+      }
+      offerUndo(this, store(), store().removeJobLine(lineId), t("Line removed."));
+    });
     row->addWidget(remove);
     column->addLayout(row);
   }
@@ -187,27 +203,34 @@ QWidget* ServiceScreen::buildCard(const Job& job, int index) {
   addAmountRow(bill, t("Total bill"), qs(money(total)), true, std::nullopt, QStringLiteral("total"));
   if (job.paid > 0) addAmountRow(bill, t("Paid"), qs(money(job.paid)), false, pal.success, QStringLiteral("paid"));
   if (jobShowsBalanceDue(total, job.paid))
-    addAmountRow(bill, t("Balance due"), qs(money(total - job.paid)), true, pal.danger, QStringLiteral("balance"));
+    addAmountRow(bill, t("Balance due"), qs(money(jobAccount(s, job).balance)), true, pal.danger, QStringLiteral("balance"));
   column->addLayout(bill);
   return card;
 }
 
 QList<MenuEntry> ServiceScreen::jobMenuEntries(int64_t jobId) const {
-  if (!store().jobs().byId(jobId)) return {};
-  QList<MenuEntry> entries{
-      {QStringLiteral("part"), t("Add part / item")},
-      {QStringLiteral("labour"), t("Edit labour / discount")},
-      {QStringLiteral("pay"), t("Record payment")},
-  };
+  const Job* job = store().jobs().byId(jobId);
+  if (!job) return {};
+  const bool locked = store().jobLocked(*job);
+  QList<MenuEntry> entries;
+  if (locked) {
+    entries.append({QStringLiteral("reopen"), t("Reopen job")});
+  } else {
+    entries.append({QStringLiteral("part"), t("Add part / item")});
+    entries.append({QStringLiteral("labour"), t("Edit labour / discount")});
+    entries.append({QStringLiteral("pay"), t("Record payment")});
+  }
   if (!jobStatusLink(app_, jobId).isEmpty())
     entries.append({QStringLiteral("share"), QStringLiteral("💬 ") + t("Send status to customer")});
   entries.append({QStringLiteral("shareBill"), QStringLiteral("🧾 ") + t("Share bill on WhatsApp")});
   entries.append({QStringLiteral("printBill"), QStringLiteral("🖨️ ") + t("Print bill")});
   entries.append(MenuEntry{});
-  for (const char* status : kJobStatuses)
-    entries.append({QStringLiteral("st:") + QLatin1String(status),
-                    t("Set") + QStringLiteral(": ") + t(jobStatusLabel(status))});
-  entries.append(MenuEntry{});
+  if (!locked) {
+    for (const char* status : kJobStatuses)
+      entries.append({QStringLiteral("st:") + QLatin1String(status),
+                      t("Set") + QStringLiteral(": ") + t(jobStatusLabel(status))});
+    entries.append(MenuEntry{});
+  }
   entries.append({QStringLiteral("delete"), t("Delete")});
   return entries;
 }
@@ -220,7 +243,23 @@ QMenu* ServiceScreen::openJobMenu(int64_t jobId, const QPoint& pos) {
 
 void ServiceScreen::runJobAction(int64_t jobId, const QString& action) {
   MotorStore& s = store();
-  if (!s.jobs().byId(jobId)) return;
+  const Job* job = s.jobs().byId(jobId);
+  if (!job) return;
+  const bool changes = action == QLatin1String("part") || action == QLatin1String("labour") ||
+                       action == QLatin1String("pay") || action.startsWith(QLatin1String("st:"));
+  if (changes && s.jobLocked(*job)) {
+    jobLockedNow(this);
+    return;
+  }
+  if (action == QLatin1String("reopen")) {
+    const auto& ask = platformDialogs().confirm;
+    if (ask && ask(this, t("Reopen job?"),
+                   t("{job} is delivered and paid. Reopen it to change its bill or status.")
+                       .replace(QStringLiteral("{job}"), numberOf(*job)),
+                   t("Cancel"), t("Reopen")))
+      s.reopenJob(jobId);
+    return;
+  }
   if (action == QLatin1String("part")) {
     sheet_ = openJobLineForm(this, s, jobId);
   } else if (action == QLatin1String("labour")) {
@@ -237,7 +276,21 @@ void ServiceScreen::runJobAction(int64_t jobId, const QString& action) {
     // "delivered" hands the job over; any other status is only stored.
     s.setJobStatus(jobId, action.mid(3).toStdString());
   } else if (action == QLatin1String("delete")) {
-    s.deleteJob(jobId);
+    const QString number = numberOf(*job);
+    // A billed or paid job says what goes with it before it goes.
+    const bool billed = job->paid != 0 || job->labourCharge != 0 || !s.partsForJob(jobId).empty();
+    if (billed) {
+      const auto& ask = platformDialogs().confirm;
+      QString text = job->paid != 0
+                         ? t("{job} goes with its bill of {total}, its lines and the {paid} received. Parts issued "
+                             "to it stay issued.")
+                         : t("{job} goes with its bill of {total} and its lines. Parts issued to it stay issued.");
+      text.replace(QStringLiteral("{job}"), number)
+          .replace(QStringLiteral("{total}"), qs(money(s.jobTotal(*job))))
+          .replace(QStringLiteral("{paid}"), qs(money(job->paid)));
+      if (!ask || !ask(this, t("Delete job card?"), text, t("Cancel"), t("Delete"))) return;
+    }
+    offerUndo(this, s, s.removeJob(jobId), t("Job card {job} deleted.").replace(QStringLiteral("{job}"), number));
   }
 }
 

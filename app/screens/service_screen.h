@@ -29,7 +29,7 @@ class APP_EXPORT ServiceScreen : public ListScreen {
   QPushButton* addButton() const { return add_; }
   // The card menu of a job, shown at pos; null when the job is gone.
   QMenu* openJobMenu(int64_t jobId, const QPoint& pos);
-  // What the menu's entries do ("part", "labour", "pay", "share", "st:<status>", "delete").
+  // What the menu's entries do ("part", "labour", "pay", "share", "st:<status>", "reopen", "delete").
   void runJobAction(int64_t jobId, const QString& action);
   // The form the last action opened, while it is open.
   FormSheet* lastSheet() const { return sheet_; }

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "app/theme/hud_theme.h"
 #include "app/widgets/field_frame.h"
 #include "app/widgets/form_sheet.h"
+#include "app/widgets/form_guards.h"
 #include "app/widgets/money_field.h"
 #include "core/format/format.h"
 
@@ -64,8 +64,8 @@ QLineEdit* formLineEdit(const QString& name, const QString& label, const QString
 QLineEdit* formNumberEdit(const QString& name, const QString& label, const QString& text, bool decimals) {
   QLineEdit* edit = formLineEdit(name, label, text);
   edit->setInputMethodHints(decimals ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
-  const QString pattern = decimals ? QStringLiteral(R"(\s*[0-9,]*(\.[0-9]*)?\s*)") : QStringLiteral(R"(\s*[0-9,]*\s*)");
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+  // A sign or a letter stays as typed; the form sheet names it and will not save.
+  markNumberInput(edit, decimals);
   return edit;
 }
 

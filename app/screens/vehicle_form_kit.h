@@ -42,7 +42,8 @@ class APP_EXPORT FieldBox : public QWidget {
 
 // A one-line text field named name, holding text, that takes label as accessible name.
 APP_EXPORT QLineEdit* formLineEdit(const QString& name, const QString& label, const QString& text = {});
-// The same, taking digits (and grouping commas) only.
+// The same for a number: digits and grouping commas (a point with decimals);
+// anything else stays as typed and the form sheet names it instead of saving.
 APP_EXPORT QLineEdit* formNumberEdit(const QString& name, const QString& label, const QString& text = {},
                                      bool decimals = false);
 // A money field named name whose input carries the label as accessible name.

@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -30,6 +29,7 @@
 #include "app/theme/icons.h"
 #include "app/widgets/date_pick_row.h"
 #include "app/widgets/field_frame.h"
+#include "app/widgets/form_guards.h"
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/message_bar.h"
 #include "app/widgets/money_field.h"
@@ -120,12 +120,6 @@ class SearchKeys : public QObject {
   }
 };
 
-QRegularExpressionValidator* numberValidator(bool decimals, QObject* parent) {
-  return new QRegularExpressionValidator(
-      QRegularExpression(decimals ? QStringLiteral(R"(\s*[0-9,]*(\.[0-9]*)?\s*)") : QStringLiteral(R"(\s*[0-9,]*\s*)")),
-      parent);
-}
-
 }  // namespace
 
 FormField::FormField(QWidget* content, QWidget* input, const QString& label, const QString& name)
@@ -179,13 +173,15 @@ void FormField::setText(const QString& text) {
 
 QComboBox* FormField::combo() const { return qobject_cast<QComboBox*>(input_); }
 
-FormField* textField(const QString& label, const QString& name, const QString& initial) {
+FormField* textField(const QString& label, const QString& name, const QString& initial, int maxChars) {
   auto* edit = new QLineEdit(initial);
+  capText(edit, maxChars);
   return new FormField(new FieldFrame(label, edit), edit, label, name);
 }
 
 FormField* multiLineField(const QString& label, const QString& name, const QString& initial) {
   auto* box = new QPlainTextEdit(initial);
+  capText(box, kNoteChars);
   box->setTabChangesFocus(true);
   const QFontMetrics fm(box->font());
   box->setFixedHeight(fm.lineSpacing() * kTextLines + 2 * hud::kFieldPadding + 4);
@@ -194,9 +190,12 @@ FormField* multiLineField(const QString& label, const QString& name, const QStri
 
 FormField* numberField(const QString& label, const QString& name, const QString& initial, bool decimals) {
   auto* edit = new QLineEdit(initial);
-  edit->setValidator(numberValidator(decimals, edit));
+  markNumberInput(edit, decimals);
   edit->setInputMethodHints(decimals ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
-  return new FormField(new FieldFrame(label, edit), edit, label, name);
+  auto* field = new FormField(new FieldFrame(label, edit), edit, label, name);
+  // Said as it is typed: a sign or a letter is never quietly dropped.
+  QObject::connect(edit, &QLineEdit::textEdited, field, [field, edit] { field->setError(numberProblem(edit)); });
+  return field;
 }
 
 FormField* moneyField(const QString& label, const QString& name, const QString& initial) {
@@ -247,7 +246,7 @@ QWidget* besideEachOther(FormField* left, FormField* right) {
   return row;
 }
 
-double fieldNumber(const FormField* field) { return parseNum(field->text().toStdString()); }
+double fieldNumber(const FormField* field) { return readNumber(field->text(), true).value; }
 
 std::optional<std::string> optionalText(const FormField* field) {
   const QString text = field->text().trimmed();
@@ -346,6 +345,7 @@ QLineEdit* addSearchField(QWidget* screen, QBoxLayout* header, const QString& na
   edit->setPlaceholderText(t("Search"));
   edit->setAccessibleName(t("Search"));
   edit->setClearButtonEnabled(true);
+  capText(edit, kNameChars);
   edit->addAction(hudIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
   edit->installEventFilter(new SearchKeys(edit));
   row->addWidget(edit);

@@ -57,9 +57,12 @@ class APP_EXPORT FormField : public QWidget {
   QLabel* error_;
 };
 
-APP_EXPORT FormField* textField(const QString& label, const QString& name, const QString& initial = {});
+// One line, up to maxChars characters (names by default).
+APP_EXPORT FormField* textField(const QString& label, const QString& name, const QString& initial = {},
+                                int maxChars = 80);
 APP_EXPORT FormField* multiLineField(const QString& label, const QString& name, const QString& initial = {});
-// Digits and grouping commas; with decimals one decimal point too.
+// Digits and grouping commas; with decimals one decimal point too. Anything
+// else typed stays, and the field says what is wrong; the sheet will not save it.
 APP_EXPORT FormField* numberField(const QString& label, const QString& name, const QString& initial, bool decimals);
 APP_EXPORT FormField* moneyField(const QString& label, const QString& name, const QString& initial = {});
 // items: (shown text, value).

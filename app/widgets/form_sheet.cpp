@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +19,7 @@
 #include "app/i18n/i18n.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
+#include "app/widgets/form_guards.h"
 #include "app/widgets/host_window.h"
 #include "app/widgets/message_bar.h"
 
@@ -116,12 +118,23 @@ void FormSheet::refresh() {
     field->show();
     shown_.append(field);
   }
+  // Every form's inputs: lengths kept, the wheel left to the page.
+  guardFormInputs(body_);
   relayout();
 }
 
 void FormSheet::showMessage(const QString& text) { MessageBar::show(this, text); }
 
 bool FormSheet::trySave() {
+  // A number with a sign or a letter in it is never read as some other number.
+  for (QLineEdit* edit : body_->findChildren<QLineEdit*>()) {
+    if (!edit->isVisibleTo(body_)) continue;
+    const QString problem = numberProblem(edit);
+    if (problem.isEmpty()) continue;
+    edit->setFocus(Qt::OtherFocusReason);
+    showMessage(edit->accessibleName().isEmpty() ? problem : edit->accessibleName() + QStringLiteral(": ") + problem);
+    return false;
+  }
   if (saveAction_ && !saveAction_(*this)) return false;
   emit saved();
   accept();

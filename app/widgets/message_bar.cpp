@@ -1,5 +1,6 @@
 #include "app/widgets/message_bar.h"
 
+#include <QEnterEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -62,6 +63,8 @@ MessageBar* MessageBar::show(QWidget* context, const QString& text, int msecs) {
 
 MessageBar* MessageBar::show(QWidget* context, const QString& text, const QString& actionText,
                              std::function<void()> action, int msecs) {
+  // An action offered (an Undo) is given time to be reached.
+  if (msecs > 0) msecs = std::max(msecs, kUndoMs);
   MessageBar* bar = show(context, text, msecs);
   if (bar) bar->setAction(actionText, std::move(action));
   return bar;
@@ -103,7 +106,8 @@ void MessageBar::setMessage(const QString& text, int msecs) {
   QWidget::show();
   raise();
   update();
-  if (msecs > 0) timer_.start(msecs);
+  msecs_ = msecs;
+  if (msecs > 0 && !held_) timer_.start(msecs);
   else timer_.stop();
 }
 
@@ -148,6 +152,19 @@ void MessageBar::paintEvent(QPaintEvent*) {
 }
 
 void MessageBar::mousePressEvent(QMouseEvent*) { dismiss(); }
+
+void MessageBar::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  // Reading it, or reaching for its Undo, keeps it up.
+  held_ = true;
+  timer_.stop();
+}
+
+void MessageBar::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  held_ = false;
+  if (msecs_ > 0 && !closing_) timer_.start(msecs_);
+}
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) place();

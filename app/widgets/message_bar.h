@@ -13,11 +13,13 @@ class QPushButton;
 namespace motors {
 
 // The one short message of a window, floating above its bottom edge for a few
-// seconds. A new message replaces the one shown. Operations report failures here.
+// seconds, and for as long as the pointer rests on it. A new message replaces the one shown. Operations report failures here.
 class APP_EXPORT MessageBar : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kShowMs = 4000;
+  // A message offering Undo stays this long at least.
+  static constexpr int kUndoMs = 10000;
   // As msecs: the message stays until it is replaced, pressed or dismissed.
   static constexpr int kLasting = 0;
   // A window may keep its bottom edge for something of its own (a bottom sheet):
@@ -38,7 +40,9 @@ class APP_EXPORT MessageBar : public QWidget {
 
   QString text() const { return text_; }
   // True when the message stays until replaced or dismissed.
-  bool isLasting() const { return !timer_.isActive(); }
+  bool isLasting() const { return msecs_ <= 0; }
+  // True while the pointer rests on the bar: it stays until the pointer leaves.
+  bool isHeld() const { return held_; }
   // The action's button; null or hidden when the message has none.
   QPushButton* actionButton() const { return actionButton_; }
   QSize sizeHint() const override;
@@ -50,6 +54,8 @@ class APP_EXPORT MessageBar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   explicit MessageBar(QWidget* window);
@@ -59,6 +65,8 @@ class APP_EXPORT MessageBar : public QWidget {
 
   QString text_;
   QTimer timer_;
+  int msecs_ = 0;
+  bool held_ = false;
   bool closing_ = false;
   QPushButton* actionButton_ = nullptr;
   std::function<void()> action_;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -194,7 +195,7 @@ TEST_F(FrontDeskTest, DueCardsShowWhenEachDateFallsWithTheReadyMessage) {
             u("“Namaste Asha, your Swift (DL 1 AB 2345) is due for service on 05 Feb 2025. Book a slot with us — "
               "Sharma Motors 98100 12345”"));
   EXPECT_EQ(text(cards[0], "message"),
-            u("“Namaste Bala, the Insurance of your Activa expired on 28 Jan 2025. We can renew it for you — "
+            u("“Namaste Bala, the insurance of your Activa expired on 28 Jan 2025. We can renew it for you — "
               "Sharma Motors 98100 12345”"));
   EXPECT_EQ(button(cards[1], "call")->text(), u("12345"));
   EXPECT_EQ(button(cards[1], "call")->accessibleName(), u("12345"));
@@ -246,8 +247,9 @@ TEST_F(FrontDeskTest, ServicedTodayMovesTheNextServiceFromToday) {
     std::optional<int64_t> lastKm;
     std::optional<int64_t> nextKm;
   };
-  // Blank or not a number: the date moves, the km schedule stays.
-  const Case cases[] = {{"42000", 42000, 47000}, {"", 30000, 35000}, {"abc", 30000, 35000}};
+  // Blank: the date moves, the km schedule stays. Not a number: refused at the
+  // field (below), nothing moves.
+  const Case cases[] = {{"42000", 42000, 47000}, {"", 30000, 35000}, {"1,20,000", 120000, 125000}};
   for (const Case& k : cases) {
     store().clearAll();
     CareVehicle a = care("Asha", "9876543210");
@@ -279,6 +281,28 @@ TEST_F(FrontDeskTest, ServicedTodayMovesTheNextServiceFromToday) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->message(), u("Nothing falls due in the next 30 days."));
   }
+
+  store().clearAll();
+  CareVehicle a = care("Asha", "9876543210");
+  a.lastServiceDate = day(2024, 8, 2);
+  a.lastServiceKm = 30000;
+  a.nextServiceDate = day(2025, 2, 2);
+  store().addCare(a);
+  auto* page = open<CareScreen>();
+  click(button(cardsOf(page->dueList())[0], "serviced"));
+  FormSheet* s = sheet("care.serviced");
+  ASSERT_NE(s, nullptr);
+  const std::string before = store().toJson();
+  auto* km = s->findChild<QLineEdit*>(QStringLiteral("care.serviced.km"));
+  QTest::keyClicks(km, QStringLiteral("-42abc"));
+  QTest::keyClick(km, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(sheet("care.serviced"), s);
+  EXPECT_EQ(km->text(), u("-42abc"));
+  EXPECT_TRUE(km->hasFocus());
+  ASSERT_NE(MessageBar::current(s), nullptr);
+  EXPECT_EQ(MessageBar::current(s)->text(), u("km now: Enter the number without a sign: it cannot be below 0."));
+  EXPECT_EQ(store().toJson(), before);
 }
 
 TEST_F(FrontDeskTest, SmsWithoutTheLinkOnlyShowsTheHint) {
@@ -404,10 +428,19 @@ TEST_F(FrontDeskTest, TheCareFormAddsEditsAndDeletes) {
   click(cardsOf(page->vehiclesList())[0]);
   s = sheet("care.form");
   ASSERT_NE(s, nullptr);
+  const std::string withReminder = store().toJson();
   click(s->findChild<QPushButton*>(QStringLiteral("care.form.delete")));
   EXPECT_TRUE(store().cares().empty());
   EXPECT_TRUE(store().reminders().empty());
   EXPECT_EQ(sheet("care.form"), nullptr);
+  // Undo brings the vehicle back with its reminder, ids and uids as they were.
+  MessageBar* bar = MessageBar::current(page);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->text(), u("Customer vehicle deleted."));
+  ASSERT_NE(bar->actionButton(), nullptr);
+  click(bar->actionButton());
+  EXPECT_EQ(store().toJson(), withReminder);
+  EXPECT_EQ(cardsOf(page->vehiclesList()).size(), 1);
 }
 
 TEST_F(FrontDeskTest, RemindersSentNewestFirstWithTheirChannel) {
@@ -661,6 +694,82 @@ TEST_F(FrontDeskTest, EnquiryCardsLeadSourcesAndStatus) {
   // Not linked: refreshing does nothing.
   page->refresh();
   EXPECT_FALSE(page->refreshing());
+}
+
+TEST_F(FrontDeskTest, AnEnquiryTakenByPhoneIsAddedWithItsLeadSource) {
+  Vehicle swift;
+  swift.make = "Maruti";
+  swift.model = "Swift";
+  swift.status = "available";
+  const int64_t swiftId = store().addVehicle(swift).id;
+  auto* page = open<EnquiriesScreen>();
+  ASSERT_NE(page->addButton(), nullptr);
+  click(page->addButton());
+  FormSheet* s = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* f = qobject_cast<FormSheet*>(w); f && f->isVisible()) s = f;
+  ASSERT_NE(s, nullptr);
+  // Neither a name nor a contact: refused at the name.
+  QTest::keyClick(s->findChild<QLineEdit*>(QStringLiteral("enquiry.name")), Qt::Key_Return);
+  EXPECT_TRUE(store().enquiries().empty());
+  EXPECT_EQ(text(s, "enquiry.name.error"), u("Enter the customer's name or contact."));
+
+  QTest::keyClicks(s->findChild<QLineEdit*>(QStringLiteral("enquiry.name")), QStringLiteral("Farhan"));
+  QTest::keyClicks(s->findChild<QLineEdit*>(QStringLiteral("enquiry.contact")), QStringLiteral("98111 22233"));
+  auto* vehicle = s->findChild<QComboBox*>(QStringLiteral("enquiry.vehicle"));
+  auto* source = s->findChild<QComboBox*>(QStringLiteral("enquiry.source"));
+  ASSERT_NE(vehicle, nullptr);
+  ASSERT_NE(source, nullptr);
+  vehicle->setFocus();
+  QTest::keyClick(vehicle, Qt::Key_Down);
+  source->setFocus();
+  QTest::keyClick(source, Qt::Key_Down);  // WhatsApp
+  auto* message = s->findChild<QPlainTextEdit*>(QStringLiteral("enquiry.message"));
+  ASSERT_NE(message, nullptr);
+  QTest::keyClicks(message, QStringLiteral("Best price?"));
+  QTest::keyClick(message, Qt::Key_Return, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(store().enquiries().size(), 1u);
+  const Enquiry& e = store().enquiries()[0];
+  EXPECT_EQ(e.name, std::optional<std::string>("Farhan"));
+  EXPECT_EQ(e.contact, std::optional<std::string>("98111 22233"));
+  EXPECT_EQ(e.vehicleId, swiftId);
+  EXPECT_EQ(e.leadSrc, std::optional<std::string>("whatsapp"));
+  EXPECT_EQ(e.message, std::optional<std::string>("Best price?"));
+  EXPECT_EQ(e.status, "new");
+  EXPECT_EQ(e.createdAt, LocalDateTime::now());
+  EXPECT_FALSE(e.uid.empty());
+
+  QList<QWidget*> cards;
+  for (QWidget* w : page->listItems())
+    if (w->property("enquiryId").isValid()) cards << w;
+  ASSERT_EQ(cards.size(), 1);
+  EXPECT_EQ(text(cards[0], "title"), u("📨 Enquiry · Farhan"));
+  EXPECT_EQ(text(cards[0], "meta"), u("31 Jan 2025 · WhatsApp"));
+  EXPECT_EQ(page->findChild<StatusBadge*>(QStringLiteral("lead.whatsapp"))->text(), u("WhatsApp: 1"));
+}
+
+TEST_F(FrontDeskTest, TheAppointmentFormHasNoGapBetweenNameAndContact) {
+  auto* page = open<AppointmentsScreen>();
+  click(page->findChild<QPushButton*>(QStringLiteral("appointments.add")));
+  FormSheet* s = sheet("appointment.form");
+  ASSERT_NE(s, nullptr);
+  QApplication::processEvents();
+  auto* kind = s->findChild<QComboBox*>(QStringLiteral("appointment.form.kind"));
+  auto* name = s->findChild<QLineEdit*>(QStringLiteral("appointment.form.name"));
+  auto* contact = s->findChild<QLineEdit*>(QStringLiteral("appointment.form.contact"));
+  auto* vehicle = s->findChild<QLineEdit*>(QStringLiteral("appointment.form.vehicle"));
+  auto top = [s](QWidget* w) { return w->mapTo(s, QPoint(0, 0)).y(); };
+  // Name to contact is the same step as contact to vehicle: one field and its gap.
+  EXPECT_GT(top(name), top(kind));
+  EXPECT_EQ(top(contact) - top(name), top(vehicle) - top(contact));
+  // The error still shows under the name when there is one.
+  QTest::keyClick(name, Qt::Key_Return);
+  QApplication::processEvents();
+  auto* error = s->findChild<QLabel*>(QStringLiteral("appointment.form.error"));
+  ASSERT_TRUE(error->isVisible());
+  EXPECT_GT(top(error), top(name));
+  EXPECT_LT(top(error), top(contact));
 }
 
 TEST_F(FrontDeskTest, ANewEnquiryFromTheWebsiteMarksTheMenuEntryUntilItIsAnswered) {

@@ -670,7 +670,7 @@ TEST_F(TabScreensTest, PurchasePanelAndOrdersByStatus) {
   open<PurchaseScreen>();
   QWidget* panel = screen->findChild<QWidget*>("purchase.auto");
   ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(text(panel, "text"), u("1 parts below reorder — generate draft POs by vendor"));
+  EXPECT_EQ(text(panel, "text"), u("1 part below reorder — generate a draft PO by vendor"));
   EXPECT_EQ(panel->findChild<QWidget*>("icon")->property("colour").value<QColor>(), pal().warning);
   EXPECT_EQ(emptyMessage(), u("No purchase orders yet."));
 

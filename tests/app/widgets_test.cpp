@@ -2,7 +2,10 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpinBox>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -13,6 +16,8 @@
 #include "app/widgets/date_pick_row.h"
 #include "app/widgets/decor.h"
 #include "app/widgets/empty_state.h"
+#include "app/widgets/form_guards.h"
+#include "app/widgets/form_sheet.h"
 #include "app/widgets/message_bar.h"
 #include "app/widgets/money_field.h"
 #include "app/widgets/stat_card.h"
@@ -68,26 +73,101 @@ TEST(DatePickRow, PickerStartsAtTheRowsDateAndOnlyOkReportsIt) {
   EXPECT_EQ(picker->findChild<QCalendarWidget*>()->selectedDate(), QDate::currentDate());
 }
 
-TEST(MoneyField, TakesDigitsCommasAndOnePointButNoSignOrLetters) {
+// A sign or a letter stays as typed and is named under the field: an amount
+// is never read as some other amount.
+TEST(MoneyField, KeepsWhatIsTypedAndNamesASignOrALetter) {
+  const QString sign = QString::fromUtf8("Enter the number without a sign: it cannot be below 0.");
+  const QString letters = QString::fromUtf8("Use digits only, with grouping commas and one decimal point.");
   struct Case {
     const char* typed;
-    const char* kept;
     double value;
+    QString problem;
   };
   const Case cases[] = {
-      {"565000", "565000", 565000}, {"5,65,000", "5,65,000", 565000}, {"-1500", "1500", 1500},
-      {"12a3.5", "123.5", 123.5},   {"1.2.3", "1.23", 1.23},          {"", "", 0},
+      {"565000", 565000, {}}, {"5,65,000", 565000, {}}, {"1250.50", 1250.5, {}}, {"", 0, {}},
+      {"-1500", 0, sign},     {"-5abc", 0, sign},       {"12a3.5", 0, letters},  {"1.2.3", 0, letters},
   };
   for (const Case& c : cases) {
-    MoneyField field("Price");
-    QTest::keyClicks(field.lineEdit(), c.typed);
-    EXPECT_EQ(field.text(), c.kept) << c.typed;
-    EXPECT_DOUBLE_EQ(field.value(), c.value) << c.typed;
+    QWidget window;
+    auto* field = new MoneyField("Price", false, &window);
+    window.show();
+    QTest::keyClicks(field->lineEdit(), c.typed);
+    if (!c.problem.isEmpty()) EXPECT_EQ(field->text(), QString::fromUtf8(c.typed)) << c.typed;
+    EXPECT_DOUBLE_EQ(field->value(), c.value) << c.typed;
+    EXPECT_EQ(field->problem(), c.problem) << c.typed;
+    auto* shown = field->findChild<QLabel*>("money-problem");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->isVisible(), !c.problem.isEmpty()) << c.typed;
+    if (!c.problem.isEmpty()) EXPECT_EQ(shown->text(), c.problem);
   }
   MoneyField field("Price");
   field.setText(" 5,65,000 ");
   EXPECT_DOUBLE_EQ(field.value(), 565000);
   EXPECT_EQ(field.findChild<QLabel*>("money-prefix")->text(), QString::fromUtf8("₹"));
+}
+
+TEST(ReadNumber, WholeAndDecimalTextsAndWhatIsWrongWithThem) {
+  struct Case {
+    const char* text;
+    bool decimals;
+    double value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {" 1,20,000 ", false, 120000, true}, {"", false, 0, true},       {"12.5", true, 12.5, true},
+      {"12.5", false, 0, false},          {"+4", true, 0, false},     {"\u22125", true, 0, false},
+      {"5e3", true, 0, false},            {".", true, 0, false},      {",", false, 0, false},
+      {"1000000000000", true, 0, false},  {"999999999999", true, 999999999999.0, true},
+  };
+  for (const Case& c : cases) {
+    const NumberReading r = readNumber(QString::fromUtf8(c.text), c.decimals);
+    EXPECT_EQ(r.ok(), c.ok) << c.text;
+    EXPECT_DOUBLE_EQ(r.value, c.value) << c.text;
+  }
+}
+
+// Whatever builds a form's fields, the sheet keeps their length, leaves the
+// wheel to the page over an unfocused spin box and saves no number with a sign.
+TEST(FormSheet, EveryFormGetsLengthsWheelAndNumberChecks) {
+  QWidget window;
+  window.resize(800, 700);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  auto* note = new QLineEdit;
+  auto* box = new QPlainTextEdit;
+  auto* spin = new QSpinBox;
+  auto* count = new QLineEdit;
+  markNumberInput(count, false);
+  int saves = 0;
+  FormSheet* sheet = showFormSheet(
+      &window, [=](FormSheet&) { return QList<QWidget*>{note, box, spin, count}; },
+      [&](FormSheet&) {
+        ++saves;
+        return true;
+      },
+      "Form");
+  EXPECT_EQ(textCap(note), kLineChars);
+  EXPECT_EQ(textCap(box), kNoteChars);
+
+  spin->setValue(5);
+  note->setFocus();
+  QWheelEvent up(QPointF(5, 5), spin->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                 Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(spin, &up);
+  EXPECT_EQ(spin->value(), 5);
+  EXPECT_EQ(spin->focusPolicy(), Qt::StrongFocus);
+
+  count->setFocus();
+  QTest::keyClicks(count, "-3");
+  EXPECT_FALSE(sheet->trySave());
+  EXPECT_EQ(saves, 0);
+  EXPECT_TRUE(count->hasFocus());
+  ASSERT_NE(MessageBar::current(sheet), nullptr);
+  EXPECT_TRUE(MessageBar::current(sheet)->text().contains("without a sign"));
+  count->clear();
+  QTest::keyClicks(count, "3");
+  EXPECT_TRUE(sheet->trySave());
+  EXPECT_EQ(saves, 1);
 }
 
 TEST(MessageBar, ANewMessageReplacesTheOneShown) {

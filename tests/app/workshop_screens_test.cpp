@@ -2,6 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QPointer>
+#include <QWheelEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -312,7 +316,7 @@ TEST_F(WorkshopScreensTest, PaymentOfferedIsTheBalanceWithinTheBill) {
       {200.60, 0, 200, "1"},
       {500, 0, 800, "0"},      // overpaid: nothing more
       {100, 300, 0, "0"},      // a discount above the bill
-      {1500, 100, 400, "1000"},
+      {1500, 100, 400, "1,000"},  // shown grouped, as money fields show whole rupees
   };
   addJob("Asha", "KA01", "open");
   open<ServiceScreen>();
@@ -343,7 +347,7 @@ TEST_F(WorkshopScreensTest, AutoPOReceivedOnceAddsStockOnce) {
   EXPECT_TRUE(generate->isEnabled());
   QTest::mouseClick(generate, Qt::LeftButton);
   ASSERT_NE(MessageBar::current(purchase), nullptr);
-  EXPECT_EQ(MessageBar::current(purchase)->text(), u("Created 1 draft PO(s) from low stock."));
+  EXPECT_EQ(MessageBar::current(purchase)->text(), u("Created 1 draft PO from low stock."));
   ASSERT_EQ(cards().size(), 1);
   EXPECT_EQ(text(card(0), "auto"), u("AUTO"));
   EXPECT_EQ(text(card(0), "line.0"), u("Brake pads  ×7"));
@@ -547,7 +551,7 @@ TEST_F(WorkshopScreensTest, PartFormAndMovements) {
   EXPECT_EQ(store().parts()[0].stock, 2.5);
 
   ASSERT_TRUE(chooseFromMenu(card(0), "receive"));
-  EXPECT_EQ(fieldText("move.rate"), u("1250"));
+  EXPECT_EQ(fieldText("move.rate"), u("1,250"));
   type("move.qty", "4");
   type("move.party", "Alpha");
   press(Qt::Key_Return);
@@ -654,6 +658,311 @@ TEST_F(WorkshopScreensTest, StatusMessageToTheCustomer) {
 }
 
 // Every control of the tabs and their forms can be found by its name.
+TEST_F(WorkshopScreensTest, DiscountAboveTheBillIsRefusedAtTheField) {
+  const Job job = addJob("Asha", "KA01", "open");
+  open<ServiceScreen>();
+  ASSERT_TRUE(chooseFromMenu(card(0), "labour"));
+  type("labour.charge", "1,000");
+  type("labour.discount", "2500");
+  const std::string before = store().toJson();
+  press(Qt::Key_Return);
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(fieldError("labour.discount"), u("The discount cannot be more than the bill (₹1,000)."));
+  EXPECT_EQ(QApplication::focusWidget(), field("labour.discount"));
+  EXPECT_EQ(store().toJson(), before);
+
+  // The whole bill may be taken off, never more.
+  type("labour.discount", "1000");
+  press(Qt::Key_Return);
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(store().jobs().byId(job.id)->discount, 1000);
+  EXPECT_EQ(text(card(0), "total"), u("₹0"));
+}
+
+// A sign or a letter in a number is named under the field and the form keeps
+// everything as typed; nothing is saved as some other number.
+TEST_F(WorkshopScreensTest, SignsAndLettersInNumbersAreNamedNotDropped) {
+  addPart("Bulb", 10, 2, 20, 40);
+  addJob("Asha", "KA01", "open");
+  struct Case {
+    const char* what;
+    std::function<void(WorkshopScreensTest&)> openForm;
+    const char* field;
+    const char* typed;
+    QString problem;
+  };
+  const QString sign = u("Enter the number without a sign: it cannot be below 0.");
+  const QString letters = u("Use digits only, with grouping commas and one decimal point.");
+  const Case cases[] = {
+      {"job line quantity", [](auto& f) { f.template open<ServiceScreen>(); f.chooseFromMenu(f.card(0), "part"); },
+       "line.qty", "-5abc", sign},
+      {"job line rate", [](auto& f) { f.template open<ServiceScreen>(); f.chooseFromMenu(f.card(0), "part"); },
+       "line.rate", "4o0", letters},
+      {"labour", [](auto& f) { f.template open<ServiceScreen>(); f.chooseFromMenu(f.card(0), "labour"); },
+       "labour.charge", "-500", sign},
+      {"stock received", [](auto& f) { f.template open<PartsScreen>(); f.chooseFromMenu(f.card(0), "receive"); },
+       "move.qty", "1.2.3", letters},
+      {"part stock", [](auto& f) { f.template open<PartsScreen>(); f.chooseFromMenu(f.card(0), "edit"); },
+       "part.stock", "+4", sign},
+      {"expense", [](auto& f) {
+         auto* books = f.template open<BooksScreen>();
+         QTest::mouseClick(books->addButton(), Qt::LeftButton);
+       }, "expense.amount", "12abc", letters},
+  };
+  for (const Case& c : cases) {
+    const std::string before = store().toJson();
+    c.openForm(*this);
+    ASSERT_NE(sheet(), nullptr) << c.what;
+    if (QString::fromLatin1(c.field) == u("line.rate")) type("line.name", "Bulb");
+    type(c.field, u(c.typed));
+    EXPECT_EQ(fieldText(c.field), u(c.typed)) << c.what;  // nothing dropped
+    // Said at the field as it is typed: a number field's error line or a money field's own.
+    QWidget* input = field(c.field);
+    QString shown = fieldError(c.field);
+    for (QWidget* w = input; w && shown.isEmpty(); w = w->parentWidget())
+      if (auto* own = w->findChild<QLabel*>(QStringLiteral("money-problem")); own && own->isVisible()) shown = own->text();
+    EXPECT_EQ(shown, c.problem) << c.what;
+    press(Qt::Key_Return);
+    ASSERT_NE(sheet(), nullptr) << c.what;
+    EXPECT_EQ(QApplication::focusWidget(), input) << c.what;
+    EXPECT_EQ(store().toJson(), before) << c.what;
+    answer = true;
+    press(Qt::Key_Escape);
+    EXPECT_EQ(sheet(), nullptr) << c.what;
+  }
+}
+
+TEST_F(WorkshopScreensTest, TextFieldsStopAtTheirLimit) {
+  Part stored;
+  stored.name = std::string(120, 'P');  // longer than a name may now be typed
+  stored.stock = 1;
+  const Part longName = store().addPart(stored);
+  open<ServiceScreen>();
+  QTest::mouseClick(static_cast<ServiceScreen*>(screen.get())->addButton(), Qt::LeftButton);
+  ASSERT_NE(sheet(), nullptr);
+  type("job.customer", QString(100, QLatin1Char('a')));
+  EXPECT_EQ(fieldText("job.customer").size(), 80);
+  ASSERT_NE(MessageBar::current(sheet()), nullptr);
+  EXPECT_EQ(MessageBar::current(sheet())->text(), u("This field holds up to 80 characters."));
+  // A character outside the basic plane counts once.
+  type("job.vehicle", QString(79, QLatin1Char('v')));
+  QApplication::clipboard()->setText(u("🚗🚗"));
+  QTest::keyClick(field("job.vehicle"), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(fieldText("job.vehicle"), QString(79, QLatin1Char('v')) + u("🚗"));
+
+  // Half a megabyte pasted into the complaints keeps the first 2,000 characters.
+  auto* complaints = field<QPlainTextEdit>("job.complaints");
+  ASSERT_NE(complaints, nullptr);
+  complaints->setFocus();
+  QApplication::clipboard()->setText(QString(512 * 1024, QLatin1Char('x')));
+  QTest::keyClick(complaints, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(complaints->toPlainText().size(), 2000);
+  QTest::keyClick(complaints, Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_EQ(sheet(), nullptr);
+  EXPECT_EQ(store().jobs().items().back().complaints->size(), 2000u);
+  EXPECT_EQ(store().jobs().items().back().customerName->size(), 80u);
+
+  // A stored name longer than the limit is never cut when its form opens and saves.
+  screen.reset();
+  open<PartsScreen>();
+  QWidget* partCard = nullptr;
+  for (QWidget* c : cards())
+    if (c->property("partId").toLongLong() == longName.id) partCard = c;
+  ASSERT_TRUE(chooseFromMenu(partCard, "edit"));
+  EXPECT_EQ(fieldText("part.name").size(), 120);
+  type("part.reorder", "2");
+  press(Qt::Key_Return);
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(store().parts().byId(longName.id)->name.size(), 120u);
+}
+
+TEST_F(WorkshopScreensTest, DeletedJobAsksFirstAndComesBackWithUndo) {
+  const Part pad = addPart("Brake pad", 5, 1, 300, 450);
+  const Job billed = addJob("Asha", "KA01", "open");
+  JobPart line;
+  line.jobId = billed.id;
+  line.partId = pad.id;
+  line.name = "Brake pad";
+  line.qty = 2;
+  line.rate = 450;
+  line.cost = 300;
+  store().addJobPart(line, pad.id);
+  store().recordJobPayment(billed.id, 500, "cash");
+  const Job bare = addJob("Ravi", "DL3C", "open");
+  auto* service = open<ServiceScreen>();
+  auto cardOf = [&](int64_t id) -> QWidget* {
+    for (QWidget* c : cards())
+      if (c->property("jobId").toLongLong() == id) return c;
+    return nullptr;
+  };
+  const std::string before = store().toJson();
+
+  // "Cancel": the billed job stays.
+  answer = false;
+  ASSERT_TRUE(chooseFromMenu(cardOf(billed.id), "delete"));
+  EXPECT_EQ(asked, QStringList{u("Delete job card?")});
+  EXPECT_EQ(store().toJson(), before);
+
+  answer = true;
+  ASSERT_TRUE(chooseFromMenu(cardOf(billed.id), "delete"));
+  EXPECT_EQ(store().jobs().byId(billed.id), nullptr);
+  EXPECT_TRUE(store().partsForJob(billed.id).empty());
+  EXPECT_EQ(stockOf(pad.id), 3);  // issued stays issued
+  MessageBar* bar = MessageBar::current(service);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->text(), u("Job card JOB-0001 deleted."));
+  ASSERT_NE(bar->actionButton(), nullptr);
+  QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+  // Exactly as it was: ids, uids, its line and its payment.
+  EXPECT_EQ(store().toJson(), before);
+  ASSERT_NE(cardOf(billed.id), nullptr);
+  EXPECT_EQ(text(cardOf(billed.id), "paid"), u("₹500"));
+
+  // A job with nothing billed goes at once, still with Undo.
+  asked.clear();
+  ASSERT_TRUE(chooseFromMenu(cardOf(bare.id), "delete"));
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_EQ(store().jobs().byId(bare.id), nullptr);
+  ASSERT_NE(MessageBar::current(service), nullptr);
+  ASSERT_NE(MessageBar::current(service)->actionButton(), nullptr);
+  EXPECT_TRUE(MessageBar::current(service)->actionButton()->isVisible());
+}
+
+TEST_F(WorkshopScreensTest, RemovedLineAndOrderComeBackWithUndo) {
+  const Part oil = addPart("Engine oil", 10, 2, 300, 400);
+  const Job job = addJob("Asha", "KA01", "open");
+  JobPart line;
+  line.jobId = job.id;
+  line.partId = oil.id;
+  line.name = "Engine oil";
+  line.qty = 2;
+  line.rate = 400;
+  line.cost = 300;
+  const int64_t lineId = store().addJobPart(line, oil.id).id;
+  auto* service = open<ServiceScreen>();
+  const std::string issued = store().toJson();
+  QTest::mouseClick(card(0)->findChild<QToolButton*>(QStringLiteral("line.0.remove")), Qt::LeftButton);
+  EXPECT_EQ(stockOf(oil.id), 10);
+  ASSERT_NE(MessageBar::current(service), nullptr);
+  QTest::mouseClick(MessageBar::current(service)->actionButton(), Qt::LeftButton);
+  EXPECT_EQ(stockOf(oil.id), 8);
+  EXPECT_EQ(store().jobParts().byId(lineId)->name, "Engine oil");
+  EXPECT_EQ(store().toJson(), issued);
+
+  // A received order asks first and says the stock stays; Undo brings its lines back.
+  Vendor v;
+  v.name = "Alpha";
+  PurchaseOrder po;
+  po.vendorId = store().addVendor(v).id;
+  const int64_t poId = store().addPO(po).id;
+  POLine pl;
+  pl.poId = poId;
+  pl.partId = oil.id;
+  pl.name = "Engine oil";
+  pl.qty = 4;
+  pl.rate = 290;
+  store().addPOLine(pl);
+  ASSERT_TRUE(store().receivePO(poId));
+  auto* purchase = open<PurchaseScreen>();
+  const std::string received = store().toJson();
+  ASSERT_TRUE(chooseFromMenu(card(0), "delete"));
+  EXPECT_EQ(asked, QStringList{u("Delete purchase order?")});
+  EXPECT_TRUE(store().purchaseOrders().empty());
+  EXPECT_TRUE(store().poLines().empty());
+  EXPECT_EQ(stockOf(oil.id), 12);
+  ASSERT_NE(MessageBar::current(purchase), nullptr);
+  QTest::mouseClick(MessageBar::current(purchase)->actionButton(), Qt::LeftButton);
+  EXPECT_EQ(store().toJson(), received);
+  EXPECT_EQ(text(card(0), "line.0"), u("Engine oil  ×4"));
+}
+
+TEST_F(WorkshopScreensTest, ExpenseUndoStaysTenSecondsAndWhileHovered) {
+  Expense e;
+  e.amount = 1250.50;
+  e.note = "Tea";
+  e.onDate = LocalDateTime::now();
+  const Expense added = store().addExpense(e);
+  auto* books = open<BooksScreen>();
+  // Paise are shown, and the month's lines add up as shown.
+  EXPECT_EQ(text(card(0), "amount"), u("₹1,250.50"));
+  EXPECT_EQ(text(books, "expenses"), u("-₹1,250.50"));
+  EXPECT_EQ(text(books, "net"), u("-₹1,250.50"));
+  card(0)->setFocus();
+  QTest::keyClick(card(0), Qt::Key_Delete);
+  MessageBar* bar = MessageBar::current(books);
+  ASSERT_NE(bar, nullptr);
+  QPointer<MessageBar> alive(bar);
+  // Past the plain message's time it is still there.
+  QTest::qWait(MessageBar::kShowMs + 300);
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(bar->isVisible());
+  // The pointer on it holds it.
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)));
+  QCoreApplication::sendEvent(bar, &enter);
+  EXPECT_TRUE(bar->isHeld());
+  QTest::qWait(MessageBar::kUndoMs - MessageBar::kShowMs + 300);
+  ASSERT_TRUE(alive);
+  QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
+  ASSERT_EQ(store().expenses().size(), 1u);
+  EXPECT_EQ(store().expenses()[0], added);  // the same id and uid, not a copy
+}
+
+TEST_F(WorkshopScreensTest, TheWheelOverAnUnfocusedDropDownLeavesItAlone) {
+  addPart("Bulb", 10, 2, 20, 40);
+  addPart("Horn", 3, 1, 150, 250);
+  addJob("Asha", "KA01", "open");
+  open<ServiceScreen>();
+  ASSERT_TRUE(chooseFromMenu(card(0), "part"));
+  auto* combo = field<QComboBox>("line.part");
+  ASSERT_NE(combo, nullptr);
+  field("line.name")->setFocus();
+  auto wheel = [&] {
+    const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    QWheelEvent down(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &down);
+  };
+  wheel();
+  EXPECT_EQ(combo->currentIndex(), 0);
+  EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+  combo->setFocus();
+  wheel();
+  EXPECT_EQ(combo->currentIndex(), 1);
+}
+
+TEST_F(WorkshopScreensTest, JobPaymentTakesItsModeAndAPaidDeliveredJobIsLocked) {
+  const Job job = addJob("Asha", "KA01", "ready");
+  store().setJobCharges(job.id, 900, 0);
+  open<ServiceScreen>();
+  ASSERT_TRUE(chooseFromMenu(card(0), "pay"));
+  auto* mode = field<QComboBox>("payment.mode");
+  ASSERT_NE(mode, nullptr);
+  EXPECT_EQ(mode->itemText(1), u("UPI"));
+  pickByKeys("payment.mode", 1);
+  press(Qt::Key_Return);
+  const Job& paid = *store().jobs().byId(job.id);
+  EXPECT_EQ(paid.status, "delivered");
+  ASSERT_EQ(paid.payments.size(), 1u);
+  EXPECT_EQ(paid.payments[0].mode, "upi");
+  EXPECT_EQ(paid.payments[0].amount, 900);
+
+  // Delivered and paid: only what changes nothing, and Reopen.
+  EXPECT_EQ(menuKeys(card(0)), (QStringList{"reopen", "shareBill", "printBill", "-", "delete"}));
+  answer = false;
+  ASSERT_TRUE(chooseFromMenu(card(0), "reopen"));
+  EXPECT_EQ(asked, QStringList{u("Reopen job?")});
+  EXPECT_EQ(store().jobs().byId(job.id)->status, "delivered");
+  const std::string locked = store().toJson();
+  static_cast<ServiceScreen*>(screen.get())->runJobAction(job.id, QStringLiteral("labour"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(store().toJson(), locked);
+
+  answer = true;
+  ASSERT_TRUE(chooseFromMenu(card(0), "reopen"));
+  EXPECT_EQ(store().jobs().byId(job.id)->status, "ready");
+  EXPECT_TRUE(menuKeys(card(0)).contains(u("labour")));
+}
+
 TEST_F(WorkshopScreensTest, EveryControlHasAnAccessibleName) {
   Vendor v;
   v.name = "Alpha";
