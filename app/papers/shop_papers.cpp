@@ -205,7 +205,7 @@ std::optional<QString> saleReceipt(const MotorStore& store, int64_t id, Layout l
       {t("Vehicle"), esc(v->title())},
       {t("Reg. no."), esc(v->regNo)},
       {t("Year"), v->year ? QString::number(*v->year) : QString()},
-      {t("Fuel"), esc(v->fuel)},
+      {t("Fuel"), v->fuel ? esc(t(capWord(*v->fuel))) : QString()},
       {t("KM driven"), v->km ? esc(num0(static_cast<double>(*v->km))) : QString()},
       {t("Colour"), esc(v->color)},
       // The records keep no chassis or engine number: the paper leaves room to write them.
@@ -216,7 +216,7 @@ std::optional<QString> saleReceipt(const MotorStore& store, int64_t id, Layout l
   int n = 0;
   for (const Payment& pay : store.payments()) {
     if (pay.vehicleId != v->id) continue;
-    rows.push_back({QString::number(++n), esc(pay.mode ? capWord(*pay.mode) : std::string()) +
+    rows.push_back({QString::number(++n), (pay.mode ? payModeText(*pay.mode).toHtmlEscaped() : QString()) +
                                               (pay.note && !pay.note->empty() ? QStringLiteral(" — ") + esc(pay.note) : QString()),
                     d(pay.onDate), m(pay.amount)});
   }
@@ -373,6 +373,14 @@ bool writePaperPdf(const MotorStore& store, PaperKind kind, int64_t id, PaperWid
     return false;
   }
   return true;
+}
+
+QString payModeText(const std::string& mode) {
+  if (mode == "cash") return t("Cash");
+  if (mode == "upi") return t("UPI");
+  if (mode == "bank") return t("Bank transfer");
+  if (mode == "finance") return t("Finance");
+  return QString::fromStdString(mode);
 }
 
 QString paperFileName(const MotorStore& store, PaperKind kind, int64_t id) {

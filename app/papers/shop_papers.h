@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "app/app_export.h"
 
@@ -46,5 +47,9 @@ APP_EXPORT void layOutForDevice(QTextDocument& doc, QPagedPaintDevice& device);
 
 // A short file name for the paper: "JOB-0003-bill.pdf", "sale-12-receipt.pdf", ...
 APP_EXPORT QString paperFileName(const MotorStore& store, PaperKind kind, int64_t id);
+
+// A payment mode as the counter reads it ("upi" -> "UPI", "bank" -> "Bank
+// transfer"), translated; an unknown mode as it is stored.
+APP_EXPORT QString payModeText(const std::string& mode);
 
 }  // namespace motors

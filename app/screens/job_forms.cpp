@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "app/i18n/i18n.h"
+#include "app/papers/shop_papers.h"
 #include "app/platform/url_launcher.h"
 #include "app/screens/list_pieces.h"
 #include "app/screens/workshop_forms.h"
@@ -157,14 +158,6 @@ bool removeJobLine(MotorStore& store, int64_t lineId) {
 bool jobLockedNow(QWidget* screen) {
   showMessage(screen, t("This job is delivered and paid. Reopen it to make changes."));
   return true;
-}
-
-QString payModeText(const std::string& mode) {
-  if (mode == "cash") return t("Cash");
-  if (mode == "upi") return t("UPI");
-  if (mode == "bank") return t("Bank transfer");
-  if (mode == "finance") return t("Finance");
-  return qs(mode);
 }
 
 QString jobStatusLink(const MotorsApp& app, int64_t jobId) {

@@ -30,8 +30,6 @@ APP_EXPORT bool removeJobLine(MotorStore& store, int64_t lineId);
 // What a save does when its job was delivered and paid meanwhile: says it
 // must be reopened first and lets the form close.
 APP_EXPORT bool jobLockedNow(QWidget* screen);
-// A payment mode as the counter reads it ("upi" -> "UPI", "bank" -> "Bank transfer").
-APP_EXPORT QString payModeText(const std::string& mode);
 
 // The chat link carrying the job's status and public link to its contact;
 // empty when the job has no contact or no public link.
