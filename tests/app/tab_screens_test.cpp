@@ -234,8 +234,8 @@ TEST_F(TabScreensTest, VehicleChipsFilterAndSurviveChanges) {
   EXPECT_EQ(colourOf(sold, "badge"), pal().success);
   EXPECT_EQ(figure(sold, "soldFor"), u("₹5.98 L"));
   EXPECT_EQ(figure(sold, "profit"), u("₹50.0 K"));
-  // Nothing paid yet: no balance until a first payment arrives.
-  EXPECT_EQ(figure(sold, "balance"), u("<none>"));
+  // Nothing paid yet: the whole price is owed from the sale on.
+  EXPECT_EQ(figure(sold, "balance"), u("₹5.98 L"));
 
   Payment part;
   part.vehicleId = 5;
