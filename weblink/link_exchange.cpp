@@ -1,5 +1,6 @@
 #include "weblink/link_exchange.h"
 
+#include <QTimer>
 #include <QtGlobal>
 
 #include <exception>
@@ -224,19 +225,43 @@ void LinkExchange::uploadNext(const std::shared_ptr<Run>& run) {
 }
 
 void LinkExchange::completeRun(const std::shared_ptr<Run>& run) {
-  bool kept = false;
+  uint64_t write = 0;
   try {
     completeSync(state_, *run->answer, LocalDateTime::now());
-    kept = state_.persist(*prefs_);
-    // Merged records are saved and shown even when where the sync stands was
-    // not kept: the next exchange then asks from the older point again.
-    store_.commitFromSync();
+    // The records received go to disk before where the sync stands: kept the
+    // other way round, a crash or a full disk in between would move the
+    // cursor past records this store never kept, and they would never come.
+    write = store_.commitFromSync();
   } catch (const std::exception&) {
     failRun(run, localFailure());
     return;
   }
+  awaitSave(run, write);
+}
+
+void LinkExchange::awaitSave(const std::shared_ptr<Run>& run, uint64_t write) {
+  const std::optional<bool> saved = store_.writeOutcome(write);
+  if (!saved) {
+    // The write runs on the store's writer; this thread stays free meanwhile.
+    QTimer::singleShot(kSavePollMs, this, [this, run, write] {
+      // Signed out meanwhile: the state of the old session is not written back.
+      if (runStillValid(run)) awaitSave(run, write);
+    });
+    return;
+  }
+  bool kept = false;
+  if (*saved) {
+    try {
+      kept = state_.persist(*prefs_);
+    } catch (const std::exception&) {
+      kept = false;
+    }
+  }
+  // Either way the stored sync state is the one from before this exchange,
+  // or a newer one matching a document that holds everything it counts as
+  // received: the next exchange asks from there again.
   if (!kept) {
-    failRun(run, localFailure());
+    failRun(run, SyncError{text(sync_text::kNotSaved), 200});
     return;
   }
   endRun(run, SyncResult::success());

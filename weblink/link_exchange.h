@@ -29,6 +29,7 @@ class SYNC_EXPORT LinkExchange : public QObject {
  public:
   using ResultFn = std::function<void(const SyncResult&)>;
   static constexpr int kDebounceMs = 6000;
+  static constexpr int kSavePollMs = 5;
 
   LinkExchange(MotorStore& store, std::shared_ptr<Preferences> prefs, LinkSession& session,
                QObject* parent = nullptr);
@@ -72,6 +73,8 @@ class SYNC_EXPORT LinkExchange : public QObject {
   void afterDownloads(const std::shared_ptr<Run>& run);
   void uploadNext(const std::shared_ptr<Run>& run);
   void completeRun(const std::shared_ptr<Run>& run);
+  // Ends the run once the store's write of the merged records is known.
+  void awaitSave(const std::shared_ptr<Run>& run, uint64_t write);
   // error: what to report; none for no answer at all (the connection).
   void failRun(const std::shared_ptr<Run>& run, const std::optional<SyncError>& error);
   static SyncError localFailure();

@@ -115,7 +115,22 @@ QUrl LinkSession::photoUrl(const std::string& path) const {
 
 LinkSession::Outcome LinkSession::outcomeOf(const HttpReply& reply) const {
   if (reply.tooLarge) return Outcome{std::nullopt, SyncError{text(sync_text::kBadAnswer), reply.status}};
-  if (reply.status == 0) return {};
+  if (reply.status == 0) {
+    // Told apart, so that a host that hung up or sent the app elsewhere is
+    // not blamed on the user's internet connection.
+    switch (reply.failure) {
+      case HttpReply::Failure::NoAnswer:
+        return Outcome{std::nullopt, SyncError{text(sync_text::kNoAnswer), 0}};
+      case HttpReply::Failure::CutShort:
+        return Outcome{std::nullopt, SyncError{text(sync_text::kCutShort), 0}};
+      case HttpReply::Failure::Redirected:
+        return Outcome{std::nullopt, SyncError{text(sync_text::kRedirected), 0}};
+      case HttpReply::Failure::None:
+      case HttpReply::Failure::NoConnection:
+        break;
+    }
+    return {};
+  }
   DecodedAnswer decoded = decodeAnswer(reply.status, reply.body);
   if (!decoded.ok()) return Outcome{std::nullopt, decoded.error};
   return Outcome{std::move(decoded.object), std::nullopt};

@@ -17,12 +17,25 @@ struct HttpLimits {
   int idleMs = 30000;    // no byte moving for this long ends the call
   int totalMs = 120000;  // the whole call
   qint64 maxBytes = 64ll * 1024 * 1024;
+  // Once the request has gone out, no byte of an answer for this long ends
+  // the call: a host that never answers is told in seconds, while a large
+  // answer that keeps coming has idleMs between its bytes.
+  int firstByteMs = 20000;
 };
 
 struct HttpReply {
-  int status = 0;  // 0: no HTTP answer (no connection, time-out, TLS failure)
+  // Why there is no answer, when there is none.
+  enum class Failure {
+    None,
+    NoConnection,  // refused, no such host, TLS, proxy...
+    NoAnswer,      // nothing came in time
+    CutShort,      // the host hung up before its answer was whole
+    Redirected,    // sent to another address, which is not followed
+  };
+  int status = 0;  // 0: no HTTP answer (see failure)
   QByteArray body;
   bool tooLarge = false;  // the answer grew past the limit and was dropped
+  Failure failure = Failure::None;
 };
 
 // Asynchronous HTTP on the calling thread's event loop. Cookies are neither

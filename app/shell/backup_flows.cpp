@@ -80,6 +80,10 @@ void restoreBackupFromPath(QWidget* screen, const QString& path,
       showMessage(screen,
                   t("Restored, but this device's storage is full — the data will not be kept after closing the app. Free some space (or delete photos) and restore again."));
       break;
+    case RestoreResult::Kind::OutOfMemory:
+      showMessage(screen, t("This backup is too large for the memory of this computer. Nothing was changed; close "
+                            "other programs and try again."));
+      break;
   }
 }
 

@@ -1,4 +1,7 @@
+#include <simdjson.h>
+
 #include <cstdio>
+#include <new>
 #include <unordered_set>
 
 #include "core/json/json_writer.h"
@@ -63,7 +66,21 @@ std::string MotorStore::exportBackup() {
 }
 
 RestoreResult MotorStore::restoreBackup(std::string_view text) {
-  JsonParseResult parsed = parseJson(text);
+  // A backup too large for this computer's memory is not a damaged one: the
+  // user must hear which, and the store is left as it was either way (the
+  // content is replaced only once the whole backup has been decoded).
+  const RestoreResult noMemory{RestoreResult::Kind::OutOfMemory, "not enough memory to read the backup"};
+  try {
+    JsonParseResult parsed = parseJson(text);
+    if (!parsed.value && parsed.error.find(simdjson::error_message(simdjson::MEMALLOC)) != std::string::npos)
+      return noMemory;
+    return restoreParsed(std::move(parsed));
+  } catch (const std::bad_alloc&) {
+    return noMemory;
+  }
+}
+
+RestoreResult MotorStore::restoreParsed(JsonParseResult parsed) {
   if (!parsed.value) return {RestoreResult::Kind::FormatError, parsed.error};
   const JsonValue& root = *parsed.value;
   const JsonValue* app = root.isObject() ? root.find("app") : nullptr;

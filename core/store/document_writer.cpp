@@ -48,6 +48,12 @@ bool DocumentWriter::flush() {
   return lastOk_;
 }
 
+std::optional<bool> DocumentWriter::outcome(uint64_t seq) {
+  std::lock_guard lock(mu_);
+  if (done_ < seq) return std::nullopt;
+  return lastOk_;
+}
+
 void DocumentWriter::run() {
   std::unique_lock lock(mu_);
   for (;;) {

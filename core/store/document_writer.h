@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -57,6 +58,9 @@ class DocumentWriter {
   bool waitFor(uint64_t seq);
   // Waits for every submitted snapshot.
   bool flush();
+  // The outcome of snapshot seq without waiting: absent while it (or a newer
+  // one, which carries all of its changes) is still to be written.
+  std::optional<bool> outcome(uint64_t seq);
 
  private:
   void run();

@@ -524,15 +524,21 @@ bool MotorStore::trySave() {
   }
 }
 
-void MotorStore::save() {
+uint64_t MotorStore::save() {
   // The durable write finishes in the background; a failed one is retried
   // by the next commit, which writes the whole document again. Either way
   // the owner hears how it went.
   try {
-    queueSave();
+    return queueSave();
   } catch (...) {
     reportWrite(false);
+    return 0;
   }
+}
+
+std::optional<bool> MotorStore::writeOutcome(uint64_t seq) const {
+  if (seq == 0 || !writer_) return false;
+  return writer_->outcome(seq);
 }
 
 void MotorStore::setWriteListener(std::function<void(bool ok)> fn) {
@@ -560,9 +566,10 @@ void MotorStore::commit() {
   if (onLocalChange) onLocalChange();
 }
 
-void MotorStore::commitFromSync() {
-  save();
+uint64_t MotorStore::commitFromSync() {
+  const uint64_t seq = save();
   notify();
+  return seq;
 }
 
 const std::vector<uint32_t>* MotorStore::jobLineIndexes(int64_t jobId) const {

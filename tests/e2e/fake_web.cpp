@@ -57,7 +57,10 @@ void FakeWeb::serve(QTcpSocket* socket) {
     return;
   }
   QByteArray out = "HTTP/1.1 " + QByteArray::number(res.status) + " X\r\nContent-Type: application/json\r\n" +
-                   "Content-Length: " + QByteArray::number(res.body.size()) + "\r\nConnection: close\r\n\r\n";
+                   "Content-Length: " + QByteArray::number(res.body.size() + res.shortBy) +
+                   "\r\nConnection: close\r\n";
+  if (!res.location.isEmpty()) out += "Location: " + res.location + "\r\n";
+  out += "\r\n";
   socket->write(out + res.body);
   socket->disconnectFromHost();
 }

@@ -28,6 +28,8 @@ struct FakeResponse {
   QByteArray body;
   bool silent = false;  // never answer (the connection stays open)
   bool hangUp = false;  // close the connection without an answer
+  int shortBy = 0;      // announce this many bytes more than the body, send the body, hang up
+  QByteArray location{};  // a Location header (for redirects)
 };
 
 class FakeWeb : public QObject {

@@ -1,8 +1,10 @@
 // The sync client against a stand-in website that gives the answers the real
 // one would not: refusals, broken and oversized bodies, silence, photos that
 // will not come. Also the address setting and the protected session token.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "core/prefs/memory_preferences.h"
 #include "core/records/records.h"
 #include "fake_web.h"
+#include "weblink/web_requester.h"
 #include "sync_e2e_support.h"
 
 namespace motors::test {
@@ -53,6 +56,86 @@ class FakeSync : public ::testing::Test {
   std::map<QByteArray, FakeWeb::Handler> routes;
   std::unique_ptr<Device> device;
 };
+
+// ---- what went wrong on the way ----
+
+TEST_F(FakeSync, AnAnswerThatBreaksOffGoesElsewhereOrNeverComesIsToldForWhatItIs) {
+  linkWithCursor();
+  SyncLimits limits;
+  // A host that never answers is told after this long without a byte.
+  limits.exchange.firstByteMs = 400;
+  sync().setLimits(limits);
+  FakeResponse cutShort = json(R"({"records":{},"cursor":"2"})");
+  cutShort.shortBy = 500;
+  FakeResponse elsewhere = json("", 302);
+  elsewhere.location = "http://192.0.2.1/api/v1/motors/sync";
+  FakeResponse silent;
+  silent.silent = true;
+  struct Case {
+    const char* name;
+    FakeResponse answer;
+    QString message;
+  } cases[] = {
+      {"half the announced body, then a hang-up", cutShort,
+       QStringLiteral("The website broke off the connection before its answer was complete. Try again.")},
+      {"a redirect to another host", elsewhere,
+       QStringLiteral("The website sent this app to another address. Check the website address.")},
+      {"silence", silent, QStringLiteral("The website did not answer in time. Try again later.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    routes["/api/v1/motors/sync"] = [&c](const FakeRequest&) { return c.answer; };
+    QElapsedTimer clock;
+    clock.start();
+    const SyncResult r = device->exchange();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, c.message);
+    EXPECT_LT(clock.elapsed(), 10000) << "took " << clock.elapsed() << " ms to say so";
+    EXPECT_EQ(sync().cursor(), std::optional<std::string>("1"));
+    EXPECT_TRUE(sync().linked());
+  }
+  // Nobody listening at all is still the connection.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+  probe.close();
+  ASSERT_TRUE(sync().setBase(dead));
+  EXPECT_EQ(device->exchange().message, QStringLiteral("Could not reach the server. Check your internet connection."));
+}
+
+TEST(HttpFirstByte, AnAnswerThatKeepsComingIsNotCutByTheFirstByteDeadline) {
+  // A slow, steady answer: a byte every 100 ms, longer in all than the deadline for the first byte.
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+    QTcpSocket* s = server.nextPendingConnection();
+    auto* tick = new QTimer(s);
+    auto sent = std::make_shared<int>(0);
+    QObject::connect(s, &QTcpSocket::readyRead, s, [s, tick] {
+      s->readAll();
+      if (tick->isActive()) return;
+      s->write("HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\n");
+      tick->start(100);
+    });
+    QObject::connect(tick, &QTimer::timeout, s, [s, tick, sent] {
+      s->write("x");
+      if (++*sent == 20) {
+        tick->stop();
+        s->disconnectFromHost();
+      }
+    });
+  });
+  WebRequester web;
+  HttpLimits limits;
+  limits.firstByteMs = 300;
+  limits.idleMs = 1000;
+  std::optional<HttpReply> reply;
+  web.get(QUrl(QStringLiteral("http://127.0.0.1:%1/slow").arg(server.serverPort())), {}, limits,
+          [&reply](const HttpReply& r) { reply = r; });
+  ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }, 10000));
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->body, QByteArray(20, 'x'));
+}
 
 // ---- sign-in ----
 
@@ -187,8 +270,8 @@ TEST_F(FakeSync, ABadSyncAnswerChangesNothingAndTheNextExchangeSendsEverythingAg
       {"an error with its text", json(R"({"ok":false,"error":"Down for maintenance"})", 503),
        QStringLiteral("Down for maintenance"), false},
       {"a body past the size limit", FakeResponse{200, huge, false}, bad, false},
-      {"no answer at all", FakeResponse{200, {}, false, true},
-       QStringLiteral("Could not reach the server. Check your internet connection."), false},
+      {"a hang-up instead of an answer", FakeResponse{200, {}, false, true},
+       QStringLiteral("The website broke off the connection before its answer was complete. Try again."), false},
       {"a 401 that is not JSON", json("gone", 401), QStringLiteral("Please sign in first."), true},
   };
   for (const auto& c : cases) {
