@@ -26,9 +26,10 @@ cmake --build "$BUILD_DIR" -j "$JOBS" --target motors_core core_tests motorsctl
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The core tests in one process (a process per test costs the sanitizers' start-up each time),
-# then motorsctl driven end to end.
+# then motorsctl driven end to end, its several writers at once included: they
+# take turns however slowly the sanitizers make them run.
 "$BUILD_DIR/tests/core_tests" --gtest_brief=1
-MOTORS_SKIP_STRESS=1 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 900 -R '^motorsctl'
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 1800 -R '^motorsctl'
 
 [ "$FUZZ_SECONDS" -gt 0 ] || exit 0
 mkdir -p "$BUILD_DIR/fuzz"

@@ -221,8 +221,8 @@ expect_has "$WORK/out" "vehicles: 1" "a document written by hand"
 expect_has "$WORK/out" "shopName: Hand" "a document written by hand"
 
 # ---- several writers at once never leave a broken document ----
-# MOTORS_SKIP_STRESS=1 leaves this out (the sanitizer run, where six writers
-# run ten times slower; the normal build runs it every time).
+# MOTORS_SKIP_STRESS=1 leaves this out (for a quick run by hand); the build
+# and the sanitizer run both run it.
 if [ -z "${MOTORS_SKIP_STRESS:-}" ]; then
 P="$WORK/parallel"
 "$M" --prefs "$P" show >/dev/null 2>&1
@@ -249,7 +249,9 @@ missing=0
 while :; do
   running=0
   for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && running=1; done
-  if cp "$P/motor_store_v1.val" "$WORK/snaps/$n.val" 2>/dev/null; then
+  # A plain read: GNU cp refuses a file renamed while it copies, which is
+  # a fault of the copy, not of the document.
+  if cat "$P/motor_store_v1.val" >"$WORK/snaps/$n.val" 2>/dev/null; then
     n=$((n + 1))
   else
     missing=$((missing + 1))  # the document must never be missing
@@ -258,12 +260,18 @@ while :; do
 done
 for p in "${pids[@]}"; do wait "$p"; done
 broken=$missing
+kept=""
 for f in "$WORK"/snaps/*.val; do
+  [ -e "$f" ] || continue
   tail -c +3 "$f" >"$WORK/snap.json"
   if ! head -c 2 "$f" | cmp -s - <(printf 'S\n') || ! valid_json "$WORK/snap.json"; then
     broken=$((broken + 1))
+    # Kept past the end of the test, to see what was read.
+    [ -n "$kept" ] || kept=$(mktemp -d "${TMPDIR:-/tmp}/motorsctl-bad-snapshots.XXXXXX")
+    cp "$f" "$kept/"
   fi
 done
+[ -z "$kept" ] || echo "invalid snapshots kept in $kept" >&2
 checked=$((n + missing))
 [ $checked -gt 5 ] || fail "only $checked snapshots were taken during the parallel writes"
 [ $broken = 0 ] || fail "$broken of $checked snapshots taken during parallel writes were not a valid document"
@@ -350,6 +358,100 @@ kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 run "$L" add-vehicle --make Tata
 expect_rc 0 $rc "a change once the app has closed"
+
+# ---- taking turns: a working motorsctl is waited for as long as it runs ----
+T="$WORK/turns"
+run "$T" --yes clear
+# A stand-in for a long command: holds the lock with the holder text given
+# (PID becomes its own process id) until killed or the time is up.
+hold_lock() {  # dir seconds text
+  rm -f "$1/held"
+  python3 - "$1" "$2" "$3" <<'PY' &
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1] + "/store.lock", os.O_RDWR | os.O_CREAT, 0o600)
+fcntl.flock(fd, fcntl.LOCK_EX)
+os.ftruncate(fd, 0)
+os.pwrite(fd, sys.argv[3].replace("PID", str(os.getpid())).encode(), 0)
+open(sys.argv[1] + "/held", "w").close()
+time.sleep(float(sys.argv[2]))
+PY
+  holder=$!
+  while [ ! -e "$1/held" ]; do sleep 0.05; done
+  rm -f "$1/held"
+}
+hold_lock "$T" 7 "motorsctl PID"
+start=$(date +%s)
+run "$T" add-vehicle --make Patient
+waited=$(($(date +%s) - start))
+expect_rc 0 $rc "a change while another motorsctl works for 7 s"
+expect_has "$WORK/err" "Waiting for another motorsctl command to finish" "a change that waits its turn"
+[ $waited -ge 5 ] || fail "a change did not wait for the other motorsctl to finish ($waited s)"
+wait "$holder" 2>/dev/null
+while IFS='|' read -r text message; do
+  hold_lock "$T" 30 "$text"
+  start=$(date +%s)
+  run "$T" --wait 1 add-vehicle --make Impatient
+  waited=$(($(date +%s) - start))
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+  expect_rc 1 $rc "--wait 1 with the lock held by \"$text\""
+  expect_has "$WORK/err" "$message" "--wait 1 with the lock held by \"$text\""
+  [ $waited -le 4 ] || fail "--wait 1 waited $waited s"
+done <<'CASES'
+motorsctl PID|Another motorsctl command is changing this store; try again when it has finished.
+|Another program is changing this store; try again when it has finished.
+something else|Another program is changing this store; try again when it has finished.
+CASES
+run "$T" --wait soon add-vehicle --make Never
+expect_rc 1 $rc "--wait with no number"
+expect_has "$WORK/err" "--wait needs a number of seconds" "--wait with no number"
+run "$T" vehicles all
+grep -q "Impatient\|Never" "$WORK/out" && fail "a change that gave up was kept"
+expect_has "$WORK/out" "Patient" "the change that waited its turn"
+
+# ---- safety copies never replace one another ----
+C="$WORK/copies"
+run "$C" reset-demo
+run "$C" --yes clear
+expect_rc 0 $rc "first clear"
+run "$C" --yes clear
+expect_rc 0 $rc "second clear"
+copies=$(ls "$C/backups" | grep -c '^motors-before-clear-')
+[ "$copies" = 2 ] || fail "two clears left $copies safety copies: $(ls "$C/backups")"
+full=0
+for f in "$C"/backups/motors-before-clear-*; do
+  [ "$(jq '.data.vehicles | length' "$f")" = 5 ] && full=$((full + 1))
+done
+[ $full = 1 ] || fail "the safety copy of the demo shop was lost ($full copies hold it)"
+run "$C" backups
+expect_rc 0 $rc "backups after two clears"
+[ "$(grep -c 'before-clear' "$WORK/out")" = 2 ] || fail "backups does not list both safety copies: $(cat "$WORK/out")"
+
+# ---- a read-only data folder: reading works, a change says why not ----
+RO="$WORK/read-only"
+run "$RO" reset-demo
+ro_how=""
+if mount --bind "$RO" "$RO" 2>/dev/null; then
+  if mount -o remount,bind,ro "$RO" 2>/dev/null; then ro_how=mount; else umount "$RO"; fi
+fi
+if [ -z "$ro_how" ] && [ "$(id -u)" != 0 ]; then
+  chmod a-w "$RO"
+  ro_how=chmod
+fi
+if [ -n "$ro_how" ]; then
+  for args in "show" "kpis" "backups" "vehicles all" "export-backup $WORK/ro-backup.json"; do
+    # shellcheck disable=SC2086
+    run "$RO" $args
+    expect_rc 0 $rc "$args in a read-only folder"
+  done
+  valid_json "$WORK/ro-backup.json" || fail "the backup of a read-only folder is not valid"
+  run "$RO" add-vehicle --make Tata
+  expect_rc 1 $rc "a change in a read-only folder"
+  expect_has "$WORK/err" "is read-only; nothing was changed" "a change in a read-only folder"
+  if [ "$ro_how" = mount ]; then umount "$RO"; else chmod u+w "$RO"; fi
+else
+  echo "SKIP: a read-only folder cannot be made here (root without mount)" >&2
+fi
 
 # ---- parallel adds: every add reported done is kept ----
 A="$WORK/adds"

@@ -13,6 +13,7 @@
 #include "core/platform/system.h"
 #include "weblink/secret_store.h"
 #include "weblink/motor_sync.h"
+#include "weblink/sync_texts.h"
 #include "tools/motorsctl/cli.h"
 
 namespace motors::cli {
@@ -108,6 +109,8 @@ int exchange(MotorSync& sync, const MotorStore& store, FirstChoice choice) {
     replaceLocal = choice == FirstChoice::Website;
   }
   const SyncResult r = await<SyncResult>([&](auto done) { sync.sync(replaceLocal, done); });
+  // That message already tells of the failed write: it is not told twice.
+  if (!r.ok && r.message == QString::fromUtf8(sync_text::kNotSaved)) writeFailureTold();
   if (!r.ok) return fail(r.message.toStdString());
   return 0;
 }

@@ -1,8 +1,11 @@
 // motorsctl: the shop's books from the command line, on the same per-user
 // store as the app.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <map>
 
 #include "motors_version.h"
@@ -13,10 +16,6 @@
 namespace motors::cli {
 
 namespace {
-// Long enough for other motorsctl commands to finish their change, short
-// enough for someone waiting at the prompt.
-constexpr std::chrono::milliseconds kLockWait{5000};
-
 std::map<std::string, Command>& registry() {
   static std::map<std::string, Command> r;
   return r;
@@ -46,11 +45,16 @@ bool confirm(const std::string& question) {
   return !line.empty() && (line[0] == 'y' || line[0] == 'Y');
 }
 
+namespace {
+bool writeFailureReported = false;
+}  // namespace
+
+void writeFailureTold() { writeFailureReported = true; }
+
 bool finishWrites(MotorStore& store) {
-  static bool reported = false;
   if (store.flush()) return true;
-  if (!reported) fail("the data could not be saved (is the disk full or the folder read-only?)");
-  reported = true;
+  if (!writeFailureReported) fail("the data could not be saved (is the disk full or the folder read-only?)");
+  writeFailureReported = true;
   return false;
 }
 
@@ -58,9 +62,10 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: motorsctl [--prefs DIR] [--yes] COMMAND [ARGS]\n"
+               "usage: motorsctl [--prefs DIR] [--yes] [--wait SECONDS] COMMAND [ARGS]\n"
                "       motorsctl --version\n"
                "The store is the app's own per-user store; --prefs or MOTORS_PREFS point elsewhere.\n"
+               "A command that changes data waits for another one to finish; --wait sets how long at most.\n"
                "commands:\n");
   for (const auto& [name, c] : registry()) std::fprintf(stderr, "  %s\n", c.usage.c_str());
 }
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
   using namespace motors::cli;
   std::string prefsDir;
   bool yes = false;
+  std::optional<std::chrono::seconds> wait;
   std::vector<std::string> rest;
   const std::vector<std::string> args = motors::platform::commandLineArgs(argc, argv);
   for (size_t i = 1; i < args.size(); ++i) {
@@ -81,6 +87,19 @@ int main(int argc, char** argv) {
       prefsDir = args[++i];
     } else if (a.rfind("--prefs=", 0) == 0) {
       prefsDir = a.substr(8);
+    } else if (a == "--wait" || a.rfind("--wait=", 0) == 0) {
+      std::string value;
+      if (a == "--wait") {
+        if (i + 1 >= args.size()) return fail("--wait needs a number of seconds");
+        value = args[++i];
+      } else {
+        value = a.substr(7);
+      }
+      char* end = nullptr;
+      const long long seconds = std::strtoll(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || seconds < 0 || seconds > 86400)
+        return fail("--wait needs a number of seconds from 0 to 86400");
+      wait = std::chrono::seconds(seconds);
     } else if (a == "--yes" || a == "-y") {
       yes = true;
     } else if (a == "--help" || a == "-h" || a == "help") {
@@ -107,17 +126,20 @@ int main(int argc, char** argv) {
   Context ctx;
   ctx.prefs = std::make_shared<motors::FilePreferences>(prefsDir);
   std::string error;
-  if (!ctx.prefs->open(&error)) return fail(error);
+  if (!ctx.prefs->open(&error)) {
+    // A folder that is there but cannot be written still reads: only a
+    // change needs to write.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(prefsDir, ec)) return fail(error);
+    if (!it->second.readOnly) return fail("the data folder " + prefsDir + " is read-only; nothing was changed");
+  }
   // Held until the end, past the last write: the store is read, changed and
   // written by this process alone.
   std::unique_ptr<motors::StoreLock> lock;
   if (!it->second.readOnly) {
-    std::string heldBy;
-    lock = motors::StoreLock::acquire(ctx.prefs->dir(), "motorsctl", kLockWait, &heldBy, &error);
-    if (!lock && !error.empty()) return fail(error);
-    if (!lock && heldBy.rfind("motorsctl", 0) == 0)
-      return fail("Another motorsctl command is changing this store; try again when it has finished.");
-    if (!lock) return fail("The app has this store open; close it first.");
+    std::string problem;
+    lock = takeStoreLock(ctx.prefs->dir(), wait, &problem);
+    if (!lock) return fail(problem);
     // Temporary files of writers killed mid-save (their process is gone) go now.
     ctx.prefs->sweepStaleTemps();
     motors::rolling::sweepStaleTemps(motors::rolling::folderFor(ctx.prefs->dir()));

@@ -6,6 +6,43 @@
 #include "tools/motorsctl/cli.h"
 
 namespace motors::cli {
+
+std::unique_ptr<StoreLock> takeStoreLock(const std::string& dir, std::optional<std::chrono::seconds> wait,
+                                         std::string* problem) {
+  using std::chrono::milliseconds;
+  // The app holds the store for as long as it is open: waiting on it only
+  // helps when someone is about to close it.
+  constexpr milliseconds kAppGrace{5000};
+  // Whoever else holds it (an older motorsctl, a program we cannot name)
+  // gets a little longer before we give up.
+  constexpr milliseconds kUnknownGrace{10000};
+  constexpr milliseconds kSayAfter{3000};
+  bool said = false;
+  auto keepWaiting = [&](const StoreLock::Holder& who, milliseconds waited) {
+    const bool turnTaker = who.name == "motorsctl" && who.alive();
+    if (waited >= kSayAfter && !said) {
+      said = true;
+      std::fprintf(stderr, "%s\n",
+                   turnTaker            ? "Waiting for another motorsctl command to finish..."
+                   : who.name == "app" ? "Waiting for the app to close this store..."
+                                        : "Waiting for another program to finish with this store...");
+    }
+    if (wait) return waited < *wait;
+    if (turnTaker) return true;  // it is working and will let go
+    return waited < (who.name == "app" ? kAppGrace : kUnknownGrace);
+  };
+  StoreLock::Holder who;
+  std::string error;
+  auto lock = StoreLock::acquire(dir, "motorsctl", keepWaiting, &who, &error);
+  if (lock) return lock;
+  if (!error.empty()) *problem = error;
+  else if (who.name == "app") *problem = "The app has this store open; close it first.";
+  else if (who.name == "motorsctl" && who.alive())
+    *problem = "Another motorsctl command is changing this store; try again when it has finished.";
+  else *problem = "Another program is changing this store; try again when it has finished.";
+  return nullptr;
+}
+
 namespace {
 
 int show(Context& c) {
@@ -52,7 +89,11 @@ int restoreBackup(Context& c) {
     case RestoreResult::Kind::FormatError:
       return fail("this is not a valid backup file for this app (" + r.message + "); nothing changed");
     case RestoreResult::Kind::StorageError:
+      // One message for the one failure: the failed write is not told again at the end.
+      writeFailureTold();
       return fail("the backup could not be saved (storage full); the stored data was not replaced");
+    case RestoreResult::Kind::OutOfMemory:
+      return fail("there is not enough memory to read this backup; nothing changed");
   }
   return 1;
 }
