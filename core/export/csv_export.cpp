@@ -186,7 +186,7 @@ std::vector<CsvFile> csvExport(const MotorStore& store, const CsvRange& range) {
     Table t({"Date", "Category", "Amount", "Note"});
     for (const Expense& e : store.expenses()) {
       if (!range.contains(e.onDate)) continue;
-      t.cell(dateText(e.onDate)).cell(e.category).num(e.amount).cell(opt(e.note));
+      t.cell(dateText(e.onDate)).cell(capWord(e.category)).num(e.amount).cell(opt(e.note));
       t.endRow();
     }
     files.push_back({"expenses.csv", t.take()});
@@ -211,7 +211,8 @@ std::vector<CsvFile> csvExport(const MotorStore& store, const CsvRange& range) {
     Table t({"Part no", "Name", "Category", "Condition", "Unit", "Stock", "Reorder level", "Cost price",
              "Sell price", "Stock value", "Location", "Low stock"});
     for (const Part& p : store.parts()) {
-      t.cell(opt(p.partNo)).cell(p.name).cell(opt(p.category)).cell(p.condition).cell(p.unit);
+      t.cell(opt(p.partNo)).cell(p.name).cell(p.category ? capWord(*p.category) : std::string());
+      t.cell(capWord(p.condition)).cell(p.unit);
       t.num(p.stock).num(p.reorderLevel).num(p.costPrice).num(p.sellPrice).num(lineAmount(p.stock, p.costPrice));
       t.cell(opt(p.location)).cell(isLowStock(p) ? "yes" : "no");
       t.endRow();

@@ -191,6 +191,10 @@ TEST_F(RemovalTest, JobPaymentsKeepTheirModeAndOldJobsReadAsBefore) {
     if (f.name == "job_bills.csv") bills = f.text;
   EXPECT_EQ(bills.find(",open,"), std::string::npos);
   EXPECT_NE(bills.find(",Open,"), std::string::npos);
+  std::string parts;
+  for (const CsvFile& f : files)
+    if (f.name == "parts_stock.csv") parts = f.text;
+  EXPECT_NE(parts.find(",Brake pad,,New,"), std::string::npos) << parts;
 }
 
 TEST_F(RemovalTest, ADeliveredPaidJobIsLockedUntilReopened) {
