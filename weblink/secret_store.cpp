@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <thread>
 
 #include <openssl/evp.h>
@@ -376,17 +377,26 @@ namespace {
 
 // Runs work on its own thread with a copy of the store's settings (the store
 // may be gone before it ends) and hands the result back to context's thread.
+// context may be destroyed while the work runs, so the worker never looks at
+// it: it posts to a relay object of context's thread that it keeps alive
+// itself, and whether context is still there is asked on that thread.
 void runLater(std::string keyDir, bool useKeyring, QObject* context,
               std::function<std::optional<std::string>(SecretStore&)> work, SecretStore::Result done) {
+  std::shared_ptr<QObject> relay;
+  if (context && done) {
+    relay.reset(new QObject, [](QObject* o) { o->deleteLater(); });
+    relay->moveToThread(context->thread());
+  }
   QPointer<QObject> guard(context);
-  std::thread([keyDir = std::move(keyDir), useKeyring, guard, work = std::move(work),
+  std::thread([keyDir = std::move(keyDir), useKeyring, guard, relay, work = std::move(work),
                done = std::move(done)]() mutable {
     SecretStore store(keyDir, useKeyring);
     std::optional<std::string> result = work(store);
-    if (!guard || !done) return;
+    if (!relay) return;
+    QObject* target = relay.get();
     QMetaObject::invokeMethod(
-        guard.data(),
-        [guard, done = std::move(done), result = std::move(result)] {
+        target,
+        [guard, relay = std::move(relay), done = std::move(done), result = std::move(result)] {
           if (guard) done(result);
         },
         Qt::QueuedConnection);

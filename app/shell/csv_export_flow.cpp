@@ -60,11 +60,14 @@ void exportCsvFlow(QWidget* screen, MotorStore& store) {
     if (dir.isEmpty()) return false;  // the sheet stays, with its days
     // The files are made here, from the store as it is; only the writing waits on the disk.
     auto files = std::make_shared<std::vector<CsvFile>>(csvExport(store, CsvRange{toDay(range->from), toDay(range->to)}));
-    QThreadPool::globalInstance()->start([files, dir, guard] {
+    // The catalogue is the GUI thread's: both texts are looked up before the worker starts.
+    const QString saved = t("CSV files saved in %1").arg(QDir::toNativeSeparators(dir));
+    const QString failed = t("Could not save the CSV files: %1");
+    QThreadPool::globalInstance()->start([files, dir, guard, saved, failed] {
       std::string error;
       const bool ok = writeCsvFiles(*files, dir.toStdString(), &error);
-      const QString message = ok ? t("CSV files saved in %1").arg(QDir::toNativeSeparators(dir))
-                                 : t("Could not save the CSV files: %1").arg(QString::fromStdString(error));
+      const QString message = ok ? saved : failed.arg(QString::fromStdString(error));
+      // The screen may be gone by now: it is looked at on the GUI thread only.
       QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, message] {
         if (guard) showMessage(guard, message);
       });
