@@ -31,11 +31,21 @@ using RootFactory = std::function<QWidget*(Preferences& prefs)>;
 
 APP_EXPORT void setRootFactory(RootFactory factory);
 
-// The default content: the root object and the home shell in the zoom wrapper;
-// the store starts loading at once.
-APP_EXPORT QWidget* createShellRoot(Preferences& prefs);
+class StoreLock;
 
-// Needs a QApplication. nullptr when the window cannot be made.
+// The default content: the root object and the home shell in the zoom wrapper;
+// the store starts loading at once. lock: the store folder's lock, already
+// held; without it the store waits for the lock before it opens.
+APP_EXPORT QWidget* createShellRoot(Preferences& prefs, std::shared_ptr<StoreLock> lock = nullptr);
+
+// A copy of the app already open on this user's store is asked to bring its
+// window to the front; true when it did, and this copy should then end.
+// Needs a QApplication.
+APP_EXPORT bool raiseRunningCopy();
+
+// Needs a QApplication. nullptr when the window cannot be made. The store
+// opens only once this run holds its lock: while another program holds it,
+// the window says so and waits, with a Cancel that ends the program.
 APP_EXPORT std::unique_ptr<QWidget> createMainWindow();
 
 // Places and shows a main window the way the host does: caption, origin and size.

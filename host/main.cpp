@@ -123,3 +123,5 @@ int main(int argc, char** argv) {
   motors::showMainWindow(*window);
   return app.exec();
 }
+  // One window per store: a second start brings the open one to the front.
+  if (motors::raiseRunningCopy()) return 0;

@@ -20,9 +20,8 @@ namespace motors {
 namespace {
 
 // The run holds its store folder's lock, so a changing motorsctl command
-// waits and then declines instead of having its change overwritten. Without
-// the lock (another window of the app holds it) the run goes on as before.
-std::shared_ptr<StoreLock> takeStoreLock(const std::shared_ptr<Preferences>& prefs, std::chrono::milliseconds wait) {
+// waits and then declines instead of having its change overwritten.
+std::shared_ptr<StoreLock> takeStoreLock(const std::shared_ptr<Preferences>& prefs, const StoreLock::KeepWaiting& wait) {
   auto* files = dynamic_cast<FilePreferences*>(prefs.get());
   if (!files) return nullptr;  // preferences in memory are this process's own
   return StoreLock::acquire(files->dir(), "app", wait);
@@ -50,6 +49,7 @@ MotorsApp::MotorsApp(std::shared_ptr<Preferences> prefs, QObject* parent)
 }
 
 MotorsApp::~MotorsApp() {
+  *gone_ = true;
   store_->setWriteListener({});  // waits for a report under way: none may reach this object after
   // Everything committed reaches the disk before the store goes.
   model_.reset();
@@ -63,13 +63,18 @@ void MotorsApp::start() {
   starting_ = true;
   QPointer<MotorsApp> self(this);
   auto prefs = prefs_;
+  std::shared_ptr<StoreLock> held = lock_;
+  auto gone = gone_;
   // Decoding a large document takes a while; the first frame shows the
   // progress indicator meanwhile. Record texts are encoded here too (on a
   // few threads), so the first change after start costs what any change
   // costs instead of encoding every record on the UI thread.
-  std::thread([self, prefs] {
-    // Taken before the read: a motorsctl change under way finishes first.
-    std::shared_ptr<StoreLock> lock = takeStoreLock(prefs, std::chrono::seconds(10));
+  std::thread([self, prefs, held, gone] {
+    // Taken before the read: a motorsctl change under way finishes first,
+    // however long it takes. The store never opens without it.
+    std::shared_ptr<StoreLock> lock =
+        held ? held : takeStoreLock(prefs, [gone](const StoreLock::Holder&, auto) { return !*gone; });
+    if (*gone) return;
     auto doc = MotorStore::readDocument(prefs, true);
     QMetaObject::invokeMethod(
         qApp, [self, doc, lock] {
@@ -83,7 +88,7 @@ void MotorsApp::start() {
 
 void MotorsApp::startNow() {
   if (store_->loaded()) return;
-  lock_ = takeStoreLock(prefs_, std::chrono::milliseconds(0));
+  if (!lock_) lock_ = takeStoreLock(prefs_, [](const StoreLock::Holder&, auto) { return false; });
   // Record texts encoded at load, as start() does, so that the first change
   // costs what every later one does here too.
   adopt(MotorStore::readDocument(prefs_, true));

@@ -35,6 +35,9 @@ class APP_EXPORT MotorsApp : public QObject {
   const std::shared_ptr<Preferences>& preferences() const { return prefs_; }
 
   // Reads the stored document on a worker thread and takes it over on this
+  // The store folder's lock, taken by whoever started the run before the
+  // store opens; start() then takes none of its own.
+  void holdStoreLock(std::shared_ptr<StoreLock> lock) { lock_ = std::move(lock); }
   // one; loaded() fires when the store is ready.
   void start();
   bool isLoaded() const;
@@ -70,6 +73,8 @@ class APP_EXPORT MotorsApp : public QObject {
   std::atomic<bool> writeFailed_{false};
   // Declared after the store: it lets go of the store's change hook first.
   std::unique_ptr<MotorSync> sync_;
+  // Tells a start still waiting for the lock that nobody needs it any more.
+  std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace motors
