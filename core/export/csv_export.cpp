@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <system_error>
 
 #include "core/format/format.h"
+#include "core/platform/files.h"
 #include "core/figures/accounts.h"
 #include "core/figures/paise.h"
 #include "core/store/motor_store.h"
@@ -223,32 +222,17 @@ std::vector<CsvFile> csvExport(const MotorStore& store, const CsvRange& range) {
 }
 
 bool writeCsvFiles(const std::vector<CsvFile>& files, const std::string& dir, std::string* error) {
-  namespace fs = std::filesystem;
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  std::filesystem::create_directories(platform::toPath(dir), ec);
   if (ec) {
     if (error) *error = "could not make the folder " + dir + ": " + ec.message();
     return false;
   }
-  std::random_device rd;
+  // Each file replaces the one of an earlier export whole, or not at all.
   for (const CsvFile& f : files) {
-    const fs::path target = fs::path(dir) / f.name;
-    const fs::path temp = fs::path(dir) / ("." + f.name + "." + std::to_string(rd()) + ".tmp");
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(f.text.data(), static_cast<std::streamsize>(f.text.size()));
-      out.flush();
-      if (!out) {
-        out.close();
-        fs::remove(temp, ec);
-        if (error) *error = "could not write " + target.string() + " (is the disk full?)";
-        return false;
-      }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-      fs::remove(temp, ec);
-      if (error) *error = "could not write " + target.string() + ": " + ec.message();
+    const std::string target = dir + "/" + f.name;
+    if (!platform::replaceDurably(target, platform::tempNameFor(dir + "/." + f.name), {f.text})) {
+      if (error) *error = "could not write " + target + " (is the disk full or the folder read-only?)";
       return false;
     }
   }

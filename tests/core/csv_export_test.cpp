@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/export/csv_export.h"
+#include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "shop_fixture.h"
 
@@ -177,14 +178,16 @@ TEST_F(CsvExportTest, WritingIntoAFileInsteadOfAFolderFailsWithAMessage) {
   const auto dir = std::filesystem::temp_directory_path() / ("csv-" + std::to_string(platform::currentProcessId()));
   std::filesystem::remove_all(dir);
   std::string error;
-  ASSERT_TRUE(writeCsvFiles(csvExport(s(), CsvRange{}), dir.string(), &error)) << error;
+  // A second export into the same folder replaces the first one's files.
+  for (int round = 0; round < 2; ++round)
+    ASSERT_TRUE(writeCsvFiles(csvExport(s(), CsvRange{}), platform::fromPath(dir), &error)) << error;
   std::ifstream in(dir / "sales.csv", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(parseCsv(text.str()).size(), 2u);
 
   const auto blocked = dir / "sales.csv" / "inside";
-  EXPECT_FALSE(writeCsvFiles(csvExport(s(), CsvRange{}), blocked.string(), &error));
+  EXPECT_FALSE(writeCsvFiles(csvExport(s(), CsvRange{}), platform::fromPath(blocked), &error));
   EXPECT_NE(error.find("could not make the folder"), std::string::npos) << error;
   std::filesystem::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/backup/rolling_backups.h"
+#include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "shop_fixture.h"
 
@@ -19,7 +20,7 @@ class RollingBackupsTest : public ShopTest {
     ShopTest::SetUp();
     dir = fs::temp_directory_path() / ("rolling-" + std::to_string(platform::currentProcessId()));
     fs::remove_all(dir);
-    folder = rolling::folderFor(dir.string());
+    folder = rolling::folderFor(platform::fromPath(dir));
   }
   void TearDown() override {
     fs::remove_all(dir);
@@ -27,10 +28,7 @@ class RollingBackupsTest : public ShopTest {
   }
 
   static std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return platform::readWholeFile(path).value_or("");
   }
 
   fs::path dir;
@@ -88,7 +86,7 @@ TEST_F(RollingBackupsTest, ASafetyCopyBeforeAResetRestoresTheDataAsItWas) {
 
 TEST_F(RollingBackupsTest, AFolderThatCannotBeWrittenReportsAndLeavesTheRestAlone) {
   fs::create_directories(dir);
-  std::ofstream(folder) << "a file where the folder should be";
+  std::ofstream(platform::toPath(folder)) << "a file where the folder should be";
   std::string error;
   EXPECT_FALSE(rolling::write(folder, rolling::Kind::Daily, LocalDateTime::now(), s().exportBackup(), &error));
   EXPECT_NE(error.find("could not make the backups folder"), std::string::npos) << error;
@@ -100,16 +98,16 @@ TEST_F(RollingBackupsTest, OtherFilesAndBadNamesAreNotBackups) {
   fs::create_directories(folder);
   for (const char* name : {"notes.txt", "motors-daily-2025-13-01.json", "motors-daily-2025-01-01.json.tmp",
                            "motors-before-reset-2025-01-01.json", "motors-daily-2025-01-01x.json"}) {
-    std::ofstream(fs::path(folder) / name) << "{}";
+    std::ofstream(platform::toPath(folder) / name) << "{}";
   }
-  std::ofstream(fs::path(folder) / "motors-daily-2025-01-02.json") << "not json";
+  std::ofstream(platform::toPath(folder) / "motors-daily-2025-01-02.json") << "not json";
   const auto entries = rolling::list(folder);
   ASSERT_EQ(entries.size(), 1u);
   std::string error;
   EXPECT_FALSE(rolling::readCounts(entries[0].path, &error));
   EXPECT_EQ(error, "not a motors backup");
   rolling::prune(folder);
-  EXPECT_TRUE(fs::exists(fs::path(folder) / "notes.txt"));
+  EXPECT_TRUE(fs::exists(platform::toPath(folder) / "notes.txt"));
 }
 
 }  // namespace

@@ -177,8 +177,7 @@ TEST_F(LocalClock, NowFollowsTheClockAndFallsBackToTheSystemClock) {
   LDT::setClock({});
   // The system clock gives this machine's local wall-clock time.
   std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  const std::tm tm = *std::localtime(&t);  // the C library's own answer, on any system
   LDT expected = LDT::fromParts(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   int64_t diff = LDT::now().micros() - expected.micros();
   EXPECT_GE(diff, 0);
