@@ -1,5 +1,6 @@
 // Fetching a package: streamed to "<name>.part" chunk by chunk, renamed when
 // complete, and verified before anyone may use it.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,6 +50,15 @@ class PackageDownload : public QObject {
         part_(target_ + QStringLiteral(".part")),
         progress_(std::move(progress)),
         done_(std::move(done)) {}
+  // Destroyed with its owner while still running: the reply is let go before
+  // the members its signals reach, and the half-written file goes.
+  ~PackageDownload() override {
+    if (reply_) reply_->disconnect(this);
+    if (!ended_) {
+      part_.close();
+      part_.remove();
+    }
+  }
 
   void start() {
     if (!part_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return finish(QStringLiteral("cannot write ") + part_.fileName());
@@ -166,7 +176,11 @@ void veskDownload(const VeskUpdate& update, QObject* context, std::function<void
     const QString problem = verified(update, target);
     return problem.isEmpty() ? later(target, {}) : later({}, problem);
   }
+  // The download belongs to whoever asked for it: it ends when they go, so the
+  // progress callback never reaches them afterwards. Without one it belongs to
+  // the application and ends with it.
   auto* job = new PackageDownload(update, target, std::move(progress), std::move(reply));
+  job->setParent(context ? context : QCoreApplication::instance());
   job->start();
 }
 

@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <memory>
 
+#include "app/family/self_update_parts.h"
 #include "app/i18n/i18n.h"
 #include "app/platform/dialogs.h"
 #include "app/shell/csv_export_flow.h"
@@ -115,6 +119,54 @@ TEST(WorkerLifetimeTest, ASecretAnswerIsDroppedForAnObjectDestroyedWhileItWasWor
   }
   QTest::qWait(300);
   EXPECT_EQ(answers, 1);
+}
+
+TEST(WorkerLifetimeTest, ADownloadEndsWithTheObjectThatAskedForIt) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", tmp.path().toUtf8());
+
+  // A host that sends the head and a first piece of a large package, then
+  // more only when told.
+  QTcpServer host;
+  ASSERT_TRUE(host.listen(QHostAddress::LocalHost));
+  QPointer<QTcpSocket> peer;
+  bool peerClosed = false;
+  QObject::connect(&host, &QTcpServer::newConnection, [&] {
+    peer = host.nextPendingConnection();
+    QObject::connect(peer, &QTcpSocket::disconnected, [&] { peerClosed = true; });
+    QObject::connect(peer, &QTcpSocket::readyRead, [&] {
+      peer->readAll();
+      peer->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+      peer->write(QByteArray(1000, 'x'));
+    });
+  });
+
+  VeskUpdate update;
+  update.zip = QStringLiteral("http://127.0.0.1:%1/motors-9.zip").arg(host.serverPort());
+  update.size = 100000;
+  auto asker = std::make_unique<QObject>();
+  int progressCalls = 0, doneCalls = 0;
+  veskDownload(update, asker.get(), [&](double) { ++progressCalls; },
+               [&](const QString&, const QString&) { ++doneCalls; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return progressCalls > 0; }, 5000));
+  const QString part = tmp.path() + QStringLiteral("/vesk_updates/motors-9.zip.part");
+  EXPECT_TRUE(QFile::exists(part));
+
+  // The asker goes mid-download: the connection is dropped, nothing more is
+  // reported to it, and the half file is gone.
+  asker.reset();
+  const int before = progressCalls;
+  if (peer) peer->write(QByteArray(5000, 'y'));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return peerClosed; }, 5000));
+  QTest::qWait(100);
+  EXPECT_EQ(progressCalls, before);
+  EXPECT_EQ(doneCalls, 0);
+  EXPECT_FALSE(QFile::exists(part));
+
+  if (oldTmp.isNull()) qunsetenv("TMPDIR");
+  else qputenv("TMPDIR", oldTmp);
 }
 
 }  // namespace
