@@ -581,12 +581,15 @@ TEST(SyncLocalFailure, AnAnswerThisDeviceCannotKeepIsNotCalledAConnectionFailure
   sync.init();
   ASSERT_TRUE(awaitResult([&](auto done) { sync.signIn(QStringLiteral("ravi"), QStringLiteral("pw"), done); }).ok);
 
-  // The answer arrives, but where the sync stands cannot be written here.
+  // The answer arrives, but nothing can be written here: neither the
+  // records received nor, after them, where the sync stands.
   prefs->setFailWrites(true);
   const SyncResult r = awaitResult([&](auto done) { sync.sync(false, done); });
   EXPECT_EQ(exchanges, 1);
   EXPECT_FALSE(r.ok);
-  const QString local = QStringLiteral("The website's answer could not be used; nothing was changed.");
+  const QString local = QStringLiteral(
+      "The records from the website could not be saved on this computer (is the disk full?). The next sync "
+      "fetches them again.");
   EXPECT_EQ(r.message, local);
   EXPECT_EQ(sync.lastError(), local);
   EXPECT_TRUE(sync.linked());
