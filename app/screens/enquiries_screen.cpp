@@ -21,6 +21,7 @@
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/empty_state.h"
+#include "app/widgets/form_guards.h"
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/message_bar.h"
 #include "app/widgets/section_card.h"
@@ -97,6 +98,7 @@ FormSheet* openEnquiryForm(QWidget* screen, MotorStore& store) {
 
 EnquiriesScreen::EnquiriesScreen(ScreenContext& ctx, QWidget* parent)
     : ListScreen(ctx, QStringLiteral("enquiries"), parent), ctx_(ctx) {
+  guardTheWheel();
   add_ = addFloatingButton(this, t("Add enquiry"), pieceName(QStringLiteral("add")));
   connect(add_, &QPushButton::clicked, this, [this] { openEnquiryForm(this, store()); });
   connect(&appLang(), &AppLang::changed, add_, [this] {
@@ -209,6 +211,8 @@ QWidget* EnquiriesScreen::enquiryCard(const Enquiry& e, int index) {
   top->addWidget(wrapped(title, QStringLiteral("title")), 1);
   auto* status = new QComboBox(card);
   status->setObjectName(QStringLiteral("status"));
+  // Scrolling the list over a card never changes its status.
+  status->setFocusPolicy(Qt::StrongFocus);
   status->setAccessibleName(t("Status"));
   for (std::string_view st : enquiryStatuses)
     status->addItem(t(capWord(st)), QString::fromUtf8(st.data(), static_cast<int>(st.size())));

@@ -1,10 +1,12 @@
 #include "app/widgets/form_guards.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextCursor>
 #include <QWheelEvent>
@@ -22,11 +24,11 @@ namespace {
 const char* kNumberProperty = "numberDecimals";
 const char* kCapProperty = "textCap";
 const char* kKeptProperty = "textCapKept";
-const char* kWheelGuarded = "wheelGuarded";
 
 bool isSign(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('+') || c == QChar(0x2212); }
 
-// A wheel turned over an unfocused drop-down or spin box goes on to the page.
+// A wheel turned over an unfocused drop-down or spin box goes on to the page,
+// wherever it is: one built after its form opened included.
 class WheelGuard : public QObject {
  public:
   using QObject::QObject;
@@ -35,16 +37,13 @@ class WheelGuard : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Wheel) return false;
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || w->hasFocus()) return false;
+    if (!w || !(qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) || w->hasFocus()) return false;
+    // The wheel no longer gives the focus either: a click or Tab does.
+    if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
     event->ignore();
     return true;
   }
 };
-
-WheelGuard* wheelGuard() {
-  static WheelGuard* guard = new WheelGuard;
-  return guard;
-}
 
 // The first count characters of text, a surrogate pair never split.
 QString leadingCharacters(const QString& text, int count) {
@@ -204,15 +203,16 @@ void guardFormInputs(QWidget* root) {
   }
   for (QPlainTextEdit* box : root->findChildren<QPlainTextEdit*>())
     if (!box->isReadOnly() && !box->property(kCapProperty).isValid()) capText(box, kNoteChars);
-  QList<QWidget*> wheeled;
-  for (QComboBox* c : root->findChildren<QComboBox*>()) wheeled.append(c);
-  for (QAbstractSpinBox* s : root->findChildren<QAbstractSpinBox*>()) wheeled.append(s);
-  for (QWidget* w : wheeled) {
-    if (w->property(kWheelGuarded).toBool()) continue;
-    w->setProperty(kWheelGuarded, true);
-    w->setFocusPolicy(Qt::StrongFocus);
-    w->installEventFilter(wheelGuard());
-  }
+  for (QComboBox* c : root->findChildren<QComboBox*>()) c->setFocusPolicy(Qt::StrongFocus);
+  for (QAbstractSpinBox* b : root->findChildren<QAbstractSpinBox*>()) b->setFocusPolicy(Qt::StrongFocus);
+  guardTheWheel();
+}
+
+void guardTheWheel() {
+  static QPointer<WheelGuard> guard;
+  if (guard || !qApp) return;
+  guard = new WheelGuard(qApp);
+  qApp->installEventFilter(guard);
 }
 
 }  // namespace motors

@@ -53,5 +53,8 @@ APP_EXPORT int characterCount(const QString& text);
 // text boxes kNoteChars; drop-downs and spin boxes take the wheel only once
 // focused (the page scrolls instead).
 APP_EXPORT void guardFormInputs(QWidget* root);
+// From the first call on, for the whole application: a wheel turned over a
+// drop-down or spin box without the focus scrolls what is around it instead.
+APP_EXPORT void guardTheWheel();
 
 }  // namespace motors

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QWheelEvent>
 
 #include <memory>
 #include <vector>
@@ -687,6 +688,12 @@ TEST_F(FrontDeskTest, EnquiryCardsLeadSourcesAndStatus) {
     if (w->property("enquiryId").toLongLong() == 2) status = w->findChild<QComboBox*>(QStringLiteral("status"));
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->accessibleName(), u("Status"));
+  // Scrolling the list over the drop-down leaves the status as it is.
+  QWheelEvent down(QPointF(5, 5), status->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(status, &down);
+  EXPECT_EQ(status->currentData().toString(), u("new"));
+  EXPECT_EQ(store().enquiries().byId(2)->status, "open");
   status->setCurrentIndex(status->findData(QStringLiteral("contacted")));
   emit status->activated(status->currentIndex());
   EXPECT_EQ(store().enquiries().byId(2)->status, "contacted");

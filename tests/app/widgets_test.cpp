@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -156,6 +157,17 @@ TEST(FormSheet, EveryFormGetsLengthsWheelAndNumberChecks) {
   QApplication::sendEvent(spin, &up);
   EXPECT_EQ(spin->value(), 5);
   EXPECT_EQ(spin->focusPolicy(), Qt::StrongFocus);
+  // A drop-down a form builds later (a list inside the sheet rebuilt) is no different.
+  auto* late = new QComboBox(sheet->body());
+  late->addItems({"Pending", "Done"});
+  late->show();
+  QWheelEvent down(QPointF(5, 5), late->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(late, &down);
+  EXPECT_EQ(late->currentIndex(), 0);
+  late->setFocus();
+  QApplication::sendEvent(late, &down);
+  EXPECT_EQ(late->currentIndex(), 1);
 
   count->setFocus();
   QTest::keyClicks(count, "-3");
