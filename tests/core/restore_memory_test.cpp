@@ -3,6 +3,9 @@
 // store keeps what it held.
 #include <gtest/gtest.h>
 
+// The address-space limit that stands for a small computer is a POSIX one.
+#ifndef _WIN32
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,3 +82,5 @@ TEST(RestoreMemory, ABackupTooLargeForMemoryIsToldAsSuchAndChangesNothing) {
 
 }  // namespace
 }  // namespace motors
+
+#endif  // _WIN32

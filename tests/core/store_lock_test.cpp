@@ -2,6 +2,10 @@
 // right, and a waiter can tell a working holder from a gone one.
 #include <gtest/gtest.h>
 
+// Two processes by fork; the Windows form of the lock is checked by the
+// single-process lock tests.
+#ifndef _WIN32
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,3 +142,5 @@ TEST(StoreLockHolder, AWaiterWaitsForAWorkingHolderPastAnyFixedTime) {
 
 }  // namespace
 }  // namespace motors
+
+#endif  // _WIN32
