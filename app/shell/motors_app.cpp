@@ -11,6 +11,7 @@
 #include "app/shell/store_model.h"
 #include "weblink/motor_sync.h"
 #include "app/theme/hud_theme.h"
+#include "core/backup/rolling_backups.h"
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/store_lock.h"
 #include "core/store/motor_store.h"
@@ -24,7 +25,13 @@ namespace {
 std::shared_ptr<StoreLock> takeStoreLock(const std::shared_ptr<Preferences>& prefs, const StoreLock::KeepWaiting& wait) {
   auto* files = dynamic_cast<FilePreferences*>(prefs.get());
   if (!files) return nullptr;  // preferences in memory are this process's own
-  return StoreLock::acquire(files->dir(), "app", wait);
+  auto lock = StoreLock::acquire(files->dir(), "app", wait);
+  if (lock) {
+    // Temporary files of writers killed mid-save (their process is gone) go now.
+    files->sweepStaleTemps();
+    rolling::sweepStaleTemps(rolling::folderFor(files->dir()));
+  }
+  return lock;
 }
 
 }  // namespace
