@@ -181,10 +181,13 @@ TEST_F(CsvExportTest, WritingIntoAFileInsteadOfAFolderFailsWithAMessage) {
   // A second export into the same folder replaces the first one's files.
   for (int round = 0; round < 2; ++round)
     ASSERT_TRUE(writeCsvFiles(csvExport(s(), CsvRange{}), platform::fromPath(dir), &error)) << error;
-  std::ifstream in(dir / "sales.csv", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(parseCsv(text.str()).size(), 2u);
+  {
+    // Closed before the folder goes: Windows deletes no file that is open.
+    std::ifstream in(dir / "sales.csv", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(parseCsv(text.str()).size(), 2u);
+  }
 
   const auto blocked = dir / "sales.csv" / "inside";
   EXPECT_FALSE(writeCsvFiles(csvExport(s(), CsvRange{}), platform::fromPath(blocked), &error));

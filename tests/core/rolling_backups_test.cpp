@@ -95,7 +95,7 @@ TEST_F(RollingBackupsTest, AFolderThatCannotBeWrittenReportsAndLeavesTheRestAlon
 }
 
 TEST_F(RollingBackupsTest, OtherFilesAndBadNamesAreNotBackups) {
-  fs::create_directories(folder);
+  fs::create_directories(platform::toPath(folder));
   for (const char* name : {"notes.txt", "motors-daily-2025-13-01.json", "motors-daily-2025-01-01.json.tmp",
                            "motors-before-reset-2025-01-01.json", "motors-daily-2025-01-01x.json"}) {
     std::ofstream(platform::toPath(folder) / name) << "{}";
