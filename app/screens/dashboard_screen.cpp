@@ -8,7 +8,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <array>
 #include <functional>
+#include <optional>
 
 #include "app/i18n/i18n.h"
 #include "app/screens/shop_settings.h"
@@ -47,10 +49,6 @@ constexpr int kRowGap = 8;
 constexpr int kLineGap = 10;
 constexpr int kLineIcon = 18;
 
-// The "Vehicle profit (mo)" and "Parts stock value" cards change colour with their figure.
-constexpr int kVehicleProfitCard = 3;
-constexpr int kPartsCard = 6;
-
 const HudPalette& colours() { return currentHudTheme().colors; }
 
 QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -62,6 +60,56 @@ void setLabelColour(QLabel* label, std::optional<QColor> colour) {
 }
 
 QColor gainColour(double amount) { return amount >= 0 ? colours().success : colours().danger; }
+
+// What one stat card shows for the month's figures. A card whose colour
+// follows its figure gives an accent (and maybe its value's own colour).
+struct StatFigure {
+  QString value;
+  std::optional<QString> sub;
+  std::optional<QColor> valueColour;
+  std::optional<QColor> accent;
+};
+
+// The stat cards in the order shown: each card's label, icon, first accent
+// and figure live in one row, so no two lists have to be kept in step.
+struct StatSpec {
+  const char* label;
+  const char* icon;
+  QColor (*accent)(const HudPalette&);
+  StatFigure (*figure)(const MotorKpis&, const HudPalette&);
+};
+
+constexpr std::array<StatSpec, 8> kStatSpecs{{
+    {tr_noop("Vehicles in stock"), "car", [](const HudPalette& p) { return p.accent; },
+     [](const MotorKpis& k, const HudPalette&) {
+       return StatFigure{count(k.inStock), count(k.onConsignment) + QLatin1Char(' ') + t("on consignment"), {}, {}};
+     }},
+    {tr_noop("Stock value (owned)"), "inventory", [](const HudPalette& p) { return p.gold; },
+     [](const MotorKpis& k, const HudPalette&) { return StatFigure{q(moneyShort(k.stockValue)), {}, {}, {}}; }},
+    {tr_noop("Sold this month"), "price_tag", [](const HudPalette& p) { return p.success; },
+     [](const MotorKpis& k, const HudPalette&) {
+       return StatFigure{count(k.soldThisMonth), q(moneyShort(k.salesRevenue)), {}, {}};
+     }},
+    {tr_noop("Vehicle profit (mo)"), "trend_up", [](const HudPalette& p) { return p.success; },
+     [](const MotorKpis& k, const HudPalette&) {
+       const QColor c = gainColour(k.vehicleProfit);
+       return StatFigure{q(moneyShort(k.vehicleProfit)), {}, c, c};
+     }},
+    {tr_noop("Open service jobs"), "spanner", [](const HudPalette& p) { return p.warning; },
+     [](const MotorKpis& k, const HudPalette&) {
+       return StatFigure{count(k.openJobs), count(k.readyJobs) + QLatin1Char(' ') + t("ready"), {}, {}};
+     }},
+    {tr_noop("Service profit (mo)"), "tools", [](const HudPalette& p) { return p.success; },
+     [](const MotorKpis& k, const HudPalette&) { return StatFigure{q(moneyShort(k.serviceProfit)), {}, {}, {}}; }},
+    {tr_noop("Parts stock value"), "gear", [](const HudPalette& p) { return p.accent; },
+     [](const MotorKpis& k, const HudPalette& p) {
+       return StatFigure{q(moneyShort(k.partsValue)),
+                         k.lowStock == 0 ? t("all stocked") : count(k.lowStock) + QLatin1Char(' ') + t("low"), {},
+                         k.lowStock == 0 ? p.accent : p.danger};
+     }},
+    {tr_noop("Appointments"), "calendar", [](const HudPalette& p) { return p.gold; },
+     [](const MotorKpis& k, const HudPalette&) { return StatFigure{count(k.pendingAppointments), t("pending"), {}, {}}; }},
+}};
 
 QLabel* smallLabel(QWidget* parent, const char* objectName) {
   auto* label = new QLabel(parent);
@@ -156,28 +204,15 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent) : QWidget(
   column->addWidget(buildHeroCard());
 
   const HudPalette& pal = colours();
-  struct StatSpec {
-    const char* label;
-    const char* icon;
-    QColor accent;
-  };
-  const StatSpec specs[] = {
-      {tr_noop("Vehicles in stock"), "car", pal.accent},
-      {tr_noop("Stock value (owned)"), "inventory", pal.gold},
-      {tr_noop("Sold this month"), "price_tag", pal.success},
-      {tr_noop("Vehicle profit (mo)"), "trend_up", pal.success},
-      {tr_noop("Open service jobs"), "spanner", pal.warning},
-      {tr_noop("Service profit (mo)"), "tools", pal.success},
-      {tr_noop("Parts stock value"), "gear", pal.accent},
-      {tr_noop("Appointments"), "calendar", pal.gold},
-  };
+  static_assert(std::tuple_size_v<decltype(stats_)> == kStatSpecs.size(), "one card per stat row");
   auto* grid = new ResponsiveGrid;
   grid->setObjectName(QStringLiteral("dashboard.stats"));
   for (size_t i = 0; i < stats_.size(); ++i) {
-    stats_[i] = new StatCard(t(specs[i].label), QString(), QString(), hudIcon(QString::fromLatin1(specs[i].icon)),
-                             specs[i].accent);
+    const StatSpec& spec = kStatSpecs[i];
+    stats_[i] = new StatCard(t(spec.label), QString(), QString(), hudIcon(QString::fromLatin1(spec.icon)),
+                             spec.accent(pal));
     stats_[i]->setObjectName(QStringLiteral("dashboard.stat.%1").arg(i));
-    stats_[i]->setProperty("icon", QString::fromLatin1(specs[i].icon));
+    stats_[i]->setProperty("icon", QString::fromLatin1(spec.icon));
     grid->addCard(stats_[i]);
   }
   column->addWidget(grid);
@@ -346,23 +381,12 @@ void DashboardScreen::refreshFigures(const MotorKpis& k) {
   pillService_->setText(q(moneyShort(k.serviceProfit)));
   pillExpenses_->setText(q(moneyShort(k.monthExpenses)));
 
-  const QColor vehicleColour = gainColour(k.vehicleProfit);
-  const QColor partsColour = k.lowStock == 0 ? pal.accent : pal.danger;
-  stats_[0]->setValue(count(k.inStock));
-  stats_[0]->setSub(count(k.onConsignment) + QLatin1Char(' ') + t("on consignment"));
-  stats_[1]->setValue(q(moneyShort(k.stockValue)));
-  stats_[2]->setValue(count(k.soldThisMonth));
-  stats_[2]->setSub(q(moneyShort(k.salesRevenue)));
-  stats_[kVehicleProfitCard]->setValue(q(moneyShort(k.vehicleProfit)), vehicleColour);
-  setCardAccent(stats_[kVehicleProfitCard], vehicleColour);
-  stats_[4]->setValue(count(k.openJobs));
-  stats_[4]->setSub(count(k.readyJobs) + QLatin1Char(' ') + t("ready"));
-  stats_[5]->setValue(q(moneyShort(k.serviceProfit)));
-  stats_[kPartsCard]->setValue(q(moneyShort(k.partsValue)));
-  stats_[kPartsCard]->setSub(k.lowStock == 0 ? t("all stocked") : count(k.lowStock) + QLatin1Char(' ') + t("low"));
-  setCardAccent(stats_[kPartsCard], partsColour);
-  stats_[7]->setValue(count(k.pendingAppointments));
-  stats_[7]->setSub(t("pending"));
+  for (size_t i = 0; i < stats_.size(); ++i) {
+    const StatFigure f = kStatSpecs[i].figure(k, pal);
+    stats_[i]->setValue(f.value, f.valueColour);
+    if (f.sub) stats_[i]->setSub(*f.sub);
+    if (f.accent) setCardAccent(stats_[i], *f.accent);
+  }
 
   salesRevenue_->setText(q(money(k.salesRevenue)));
   vehicleProfit_->setText(q(money(k.vehicleProfit)));
