@@ -28,6 +28,7 @@
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/empty_state.h"
+#include "app/widgets/form_guards.h"
 #include "app/widgets/message_bar.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/custody.h"
@@ -252,6 +253,7 @@ QDialog* askReturnVehicle(ScreenContext& ctx, QWidget* screen, int64_t vehicleId
   applyTextRole(title, TextRole::TitleLarge);
   column->addWidget(title);
   QLineEdit* note = formLineEdit(QStringLiteral("returnVehicle.note"), t("Note (optional)"));
+  capText(note, kNoteChars);
   column->addWidget(new FieldBox(t("Note (optional)"), note, dialog));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
