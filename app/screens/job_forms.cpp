@@ -14,6 +14,7 @@
 #include "app/widgets/message_bar.h"
 #include "core/care/care.h"
 #include "core/format/format.h"
+#include "core/records/new_records.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/sale_figures.h"
 #include "core/workshop/workshop_rules.h"
@@ -48,7 +49,7 @@ FormSheet* openNewJobForm(QWidget* screen, MotorStore& store) {
       customer->setError(t("Enter the customer's name or the vehicle registration."));
       return false;
     }
-    Job job;
+    Job job = newJob(LocalDateTime::now());
     job.customerName = optionalText(customer);
     job.contact = optionalText(contact);
     job.vehicleReg = optionalText(reg);
@@ -56,10 +57,6 @@ FormSheet* openNewJobForm(QWidget* screen, MotorStore& store) {
     job.odometer = wholeNumber(odometer->text());
     job.complaints = optionalText(complaints);
     job.labourCharge = fieldNumber(labour);
-    job.status = "open";
-    job.discount = 0;
-    job.paid = 0;
-    job.inDate = LocalDateTime::now();
     store.addJob(job);
     return true;
   });

@@ -10,6 +10,7 @@
 #include "app/theme/hud_theme.h"
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/message_bar.h"
+#include "core/records/new_records.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/buying.h"
 
@@ -30,10 +31,8 @@ FormSheet* openNewPOForm(QWidget* screen, MotorStore& store) {
   return openFormSheet(screen, t("New PO"), {vendor}, {vendor}, [=, &store]() {
     const int64_t vendorId = vendor->combo()->currentData().toLongLong();
     if (!store.vendors().byId(vendorId)) return recordGone(screen);
-    PurchaseOrder po;
+    PurchaseOrder po = newPurchaseOrder();
     po.vendorId = vendorId;
-    po.status = "draft";
-    po.isAuto = false;
     store.addPO(po);
     return true;
   });

@@ -24,6 +24,7 @@
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/money_field.h"
 #include "core/format/format.h"
+#include "core/records/new_records.h"
 #include "core/store/motor_store.h"
 #include "core/text/text_util.h"
 
@@ -407,11 +408,7 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
     v.ownerAuthorized = form->ownerAuthorized->isChecked();
 
     if (vehicleId) return store.saveVehicle(v);
-    const LocalDateTime now = LocalDateTime::now();
-    v.acqDate = now;
-    v.createdAt = now;
-    v.status = "available";
-    store.addVehicle(v);
+    store.addVehicle(asNewVehicle(std::move(v), LocalDateTime::now()));
     return true;
   };
 
