@@ -345,13 +345,20 @@ void DashboardScreen::refresh() {
 
   const HudPalette& pal = colours();
   QList<AttentionLine> lines;
-  auto add = [&](int n, const char* text, const char* icon, const QColor& colour) {
-    if (n > 0) lines.append({QString::fromLatin1(icon), colour, count(n) + QLatin1Char(' ') + t(text)});
+  // One text for one, another for more: "1 job ready", "3 jobs ready".
+  auto add = [&](int n, const char* one, const char* many, const char* icon, const QColor& colour) {
+    if (n <= 0) return;
+    const QString text = n == 1 ? t(one) : t(many).replace(QStringLiteral("{n}"), count(n));
+    lines.append({QString::fromLatin1(icon), colour, text});
   };
-  add(k.readyJobs, tr_noop("job(s) ready for delivery"), "check_circle", pal.success);
-  add(k.lowStock, tr_noop("part(s) below reorder level"), "warning", pal.danger);
-  add(k.pendingAppointments, tr_noop("appointment(s) to action"), "calendar", pal.gold);
-  add(consignmentToAction(store), tr_noop("consignment vehicle(s) to sell or return"), "undo", pal.warning);
+  add(k.readyJobs, tr_noop("1 job ready for delivery"), tr_noop("{n} jobs ready for delivery"), "check_circle",
+      pal.success);
+  add(k.lowStock, tr_noop("1 part below reorder level"), tr_noop("{n} parts below reorder level"), "warning",
+      pal.danger);
+  add(k.pendingAppointments, tr_noop("1 appointment to action"), tr_noop("{n} appointments to action"), "calendar",
+      pal.gold);
+  add(consignmentToAction(store), tr_noop("1 consignment vehicle to sell or return"),
+      tr_noop("{n} consignment vehicles to sell or return"), "undo", pal.warning);
   if (lines.isEmpty())
     lines.append({QStringLiteral("thumb_up"), pal.success, t("All clear — nothing needs attention.")});
   refreshAttention(lines);

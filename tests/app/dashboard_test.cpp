@@ -151,13 +151,13 @@ TEST_F(DashboardTest, DemoShopShowsItsBrandAndTheMonthsFigures) {
 TEST_F(DashboardTest, AttentionLinesComeInFixedOrderWithTheirIcons) {
   const std::vector<Line> lines = attention();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0].text, "1 job(s) ready for delivery");
+  EXPECT_EQ(lines[0].text, "1 job ready for delivery");
   EXPECT_EQ(lines[0].icon, "check_circle");
-  EXPECT_EQ(lines[1].text, "1 part(s) below reorder level");
+  EXPECT_EQ(lines[1].text, "1 part below reorder level");
   EXPECT_EQ(lines[1].icon, "warning");
-  EXPECT_EQ(lines[2].text, "3 appointment(s) to action");
+  EXPECT_EQ(lines[2].text, "3 appointments to action");
   EXPECT_EQ(lines[2].icon, "calendar");
-  EXPECT_EQ(lines[3].text, "1 consignment vehicle(s) to sell or return");
+  EXPECT_EQ(lines[3].text, "1 consignment vehicle to sell or return");
   EXPECT_EQ(lines[3].icon, "undo");
 }
 
@@ -252,7 +252,7 @@ TEST_F(DashboardTest, ReservedConsignmentVehicleCountsInStockButNeedsNoAction) {
   added.status = "available";
   ASSERT_TRUE(store().saveVehicle(added));
   ASSERT_EQ(attention().size(), 1u);
-  EXPECT_EQ(attention()[0].text, "1 consignment vehicle(s) to sell or return");
+  EXPECT_EQ(attention()[0].text, "1 consignment vehicle to sell or return");
 }
 
 TEST_F(DashboardTest, TappingTheHeaderOpensTheShopSettings) {
