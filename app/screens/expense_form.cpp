@@ -6,6 +6,7 @@
 #include "app/screens/list_pieces.h"
 #include "app/screens/workshop_forms.h"
 #include "app/widgets/date_pick_row.h"
+#include "app/widgets/form_guards.h"
 #include "app/widgets/form_sheet.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
@@ -21,7 +22,7 @@ FormSheet* openExpenseForm(QWidget* screen, MotorStore& store) {
   const LocalDateTime opened = LocalDateTime::now();
   const QDate today(opened.year(), opened.month(), opened.day());
   auto* date = dateField(t("Date"), QStringLiteral("expense.date"), today);
-  auto* note = textField(t("Note (optional)"), QStringLiteral("expense.note"));
+  auto* note = textField(t("Note (optional)"), QStringLiteral("expense.note"), {}, kNoteChars);
   const QList<FormField*> fields{category, amount, date, note};
   const QList<QWidget*> rows(fields.begin(), fields.end());
   return openFormSheet(screen, t("Add expense"), rows, fields, [=, &store]() {
