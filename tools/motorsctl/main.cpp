@@ -9,6 +9,7 @@
 #include <map>
 
 #include "motors_version.h"
+#include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "core/prefs/store_lock.h"
 #include "tools/motorsctl/cli.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     // A folder that is there but cannot be written still reads: only a
     // change needs to write.
     std::error_code ec;
-    if (!std::filesystem::is_directory(prefsDir, ec)) return fail(error);
+    if (!std::filesystem::is_directory(motors::platform::toPath(prefsDir), ec)) return fail(error);
     if (!it->second.readOnly) return fail("the data folder " + prefsDir + " is read-only; nothing was changed");
   }
   // Held until the end, past the last write: the store is read, changed and
