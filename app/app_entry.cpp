@@ -266,7 +266,8 @@ std::unique_ptr<QWidget> createMainWindow() {
 }
 
 void showMainWindow(QWidget& window) {
-  window.setWindowTitle(QStringLiteral("Vehicles"));
+  // The shell names the shop and the screen once the store has loaded.
+  if (window.windowTitle().isEmpty()) window.setWindowTitle(t("Vehicles"));
   window.setGeometry(10, 10, 1280, 720);
   window.show();
 }

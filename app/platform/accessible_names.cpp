@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -19,6 +20,50 @@ namespace {
 
 // Marks a name this filter gave, so it follows later tool tip changes.
 const char* kDerived = "motors.derivedAccessibleName";
+const char* kTab = "motors.accessibleTab";
+
+// A checkable button that stands for a tab. Qt's own interface calls it a
+// check box whose Toggle action only checks it: the page never changes.
+class TabButtonInterface : public QAccessibleWidget {
+ public:
+  explicit TabButtonInterface(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::PageTab) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) {
+      const QString name = widget()->accessibleName();
+      return name.isEmpty() ? button()->text() : name;
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = false;
+    s.checked = false;
+    s.selectable = true;
+    s.selected = button()->isChecked();
+    return s;
+  }
+
+  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+  void doAction(const QString& name) override {
+    if (name == pressAction() || name == toggleAction()) {
+      if (button()->isEnabled()) button()->click();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* tabButtonFactory(const QString&, QObject* object) {
+  if (!object || !object->property(kTab).toBool()) return nullptr;
+  auto* button = qobject_cast<QAbstractButton*>(object);
+  return button ? new TabButtonInterface(button) : nullptr;
+}
 
 bool isControlRole(QAccessible::Role role) {
   switch (role) {
@@ -103,6 +148,18 @@ bool isAccessibleControl(const QWidget* widget) {
 QString announcedName(QWidget* widget) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
   return iface ? iface->text(QAccessible::Name).trimmed() : QString();
+}
+
+void markAsTab(QAbstractButton* button) {
+  static const bool installed = [] {
+    QAccessible::installFactory(&tabButtonFactory);
+    return true;
+  }();
+  (void)installed;
+  button->setProperty(kTab, true);
+  // An interface made before (a tool tip set first asks for one) would stay a check box.
+  if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(button); made && made->role() != QAccessible::PageTab)
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void ensureAccessibleNames() {

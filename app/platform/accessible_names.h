@@ -4,6 +4,7 @@
 
 #include "app/app_export.h"
 
+class QAbstractButton;
 class QWidget;
 
 namespace motors {
@@ -18,5 +19,11 @@ APP_EXPORT void ensureAccessibleNames();
 APP_EXPORT bool isAccessibleControl(const QWidget* widget);
 // The name a screen reader announces for widget.
 APP_EXPORT QString announcedName(QWidget* widget);
+
+// Makes a checkable button read as one tab of a set: a page tab, selected
+// while checked, whose accessible actions (press, or the toggle a reader may
+// still send) click it, so activating it switches the page as a click does.
+// Call before anything asks for the button's accessible interface.
+APP_EXPORT void markAsTab(QAbstractButton* button);
 
 }  // namespace motors

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,6 +51,62 @@
 
 namespace motors {
 
+namespace {
+
+// Desktop keys for the whole window the shell is in: Enter presses the
+// focused button as Space does (outside a dialog Qt leaves Enter unused, and
+// inside one it would press the default button instead), and Ctrl+F goes to
+// the search of the page in front from wherever the focus is.
+class ShellKeys : public QObject {
+ public:
+  explicit ShellKeys(HomeShell* shell) : QObject(shell), shell_(shell) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    // Only once per key, where it first arrives, and only in the shell's window.
+    QWidget* focus = QApplication::focusWidget();
+    if (!w || (focus ? w != focus : !w->isWindow()) || w->window() != shell_->window()) return false;
+    if (QApplication::activePopupWidget()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Find)) {
+      QLineEdit* search = inDialog(w) ? nullptr : shell_->currentSearch();
+      if (!search) return false;
+      // Accepting the override turns the key into a key press: no shortcut of a
+      // screen competes with this one.
+      if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+      }
+      search->setFocus(Qt::ShortcutFocusReason);
+      search->selectAll();
+      return true;
+    }
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (type != QEvent::KeyPress || !enter || key->isAutoRepeat() ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    // Boxes to tick keep Enter for the form they are in.
+    if (!button || !button->isEnabled() || w->inherits("QCheckBox") || w->inherits("QRadioButton")) return false;
+    button->click();
+    return true;
+  }
+
+ private:
+  static bool inDialog(QWidget* w) {
+    for (; w; w = w->parentWidget())
+      if (qobject_cast<QDialog*>(w)) return true;
+    return false;
+  }
+
+  HomeShell* shell_;
+};
+
+}  // namespace
+
 HomeShell::HomeShell(MotorsApp& app, QWidget* parent) : QWidget(parent), app_(app) {
   setObjectName(QStringLiteral("shell"));
   // Icon-only controls anywhere in the app take their tool tips as their names.
@@ -58,6 +115,7 @@ HomeShell::HomeShell(MotorsApp& app, QWidget* parent) : QWidget(parent), app_(ap
       app_, [this](const QString& title, QWidget* page) { pushPage(title, page); },
       [this](const QString& tabLabel) { showTabByLabel(tabLabel); }});
   tabs_ = motorTabs();
+  new ShellKeys(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -106,6 +164,28 @@ QString HomeShell::titleText() const {
   return title;
 }
 
+QString HomeShell::windowTitleText() const {
+  const std::string& name = app_.isLoaded() ? app_.store().shopName() : std::string();
+  QString title = name.empty() ? t("Vehicles") : QString::fromStdString(name);
+  const QString screen = !pageTitles_.empty() ? pageTitles_.back() : (shell_ ? tabLabel(tab_) : QString());
+  if (!screen.isEmpty() && screen != title) title += QStringLiteral(" — ") + screen;
+  return title;
+}
+
+QWidget* HomeShell::currentPage() const {
+  if (pageDepth() > 0) return root_->currentWidget();
+  if (root_->currentWidget() == shell_ && screens_) return screens_->currentWidget();
+  return nullptr;
+}
+
+QLineEdit* HomeShell::currentSearch() const {
+  QWidget* page = currentPage();
+  if (!page) return nullptr;
+  for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+    if (edit->objectName().endsWith(QLatin1String(".search")) && edit->isVisible() && edit->isEnabled()) return edit;
+  return nullptr;
+}
+
 void HomeShell::selectTab(int index) {
   if (index < 0 || index >= tabCount()) return;
   tab_ = index;
@@ -123,6 +203,7 @@ void HomeShell::rebuild() {
     root_->removeWidget(w);
     w->deleteLater();
   }
+  pageTitles_.clear();
   shell_ = new QWidget;
   shell_->setObjectName(QStringLiteral("shell.body"));
   auto* outer = new QVBoxLayout(shell_);
@@ -190,6 +271,7 @@ void HomeShell::rebuildChrome() {
 }
 
 void HomeShell::refreshTitle() {
+  if (QWidget* top = window()) top->setWindowTitle(windowTitleText());
   if (!bar_) return;
   const MotorStore& store = app_.store();
   bar_->setTitle(titleText(), QString::fromStdString(store.shopLogo()));
@@ -342,6 +424,8 @@ void HomeShell::pushPage(const QString& title, QWidget* page) {
   connect(wrapper, &PushedPage::backRequested, this, &HomeShell::popPage);
   root_->addWidget(wrapper);
   root_->setCurrentWidget(wrapper);
+  pageTitles_.push_back(title);
+  refreshTitle();
 }
 
 void HomeShell::popPage() {
@@ -350,6 +434,8 @@ void HomeShell::popPage() {
   root_->removeWidget(top);
   top->deleteLater();
   root_->setCurrentIndex(root_->count() - 1);
+  if (!pageTitles_.empty()) pageTitles_.pop_back();
+  refreshTitle();
 }
 
 int HomeShell::pageDepth() const { return std::max(0, root_->count() - 2); }

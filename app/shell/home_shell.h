@@ -10,6 +10,7 @@
 #include "core/backup/rolling_backups.h"
 
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
@@ -41,6 +42,12 @@ class APP_EXPORT HomeShell : public QWidget {
   bool isWide() const { return width() >= kWideWidth; }
   // The title text of the app bar as shown (before eliding).
   QString titleText() const;
+  // The window's title: the shop's name and the screen shown ("Varlo Motors — Service").
+  QString windowTitleText() const;
+  // The page in front: the selected tab's screen, or the page pushed over it.
+  QWidget* currentPage() const;
+  // The search field of the page in front, if it has one.
+  QLineEdit* currentSearch() const;
   // Opens a full page over the shell; its back button closes it.
   void pushPage(const QString& title, QWidget* page);
   void popPage();
@@ -88,6 +95,7 @@ class APP_EXPORT HomeShell : public QWidget {
   SideMenu* sideMenu_ = nullptr;
   QMenu* overflow_ = nullptr;
   std::vector<std::pair<QString, QAction*>> overflowActions_;
+  std::vector<QString> pageTitles_;
 };
 
 }  // namespace motors

@@ -20,6 +20,8 @@ namespace motors {
 
 namespace {
 
+constexpr const char* kThemeKey = "app_theme";
+
 // The run holds its store folder's lock, so a changing motorsctl command
 // waits and then declines instead of having its change overwritten.
 std::shared_ptr<StoreLock> takeStoreLock(const std::shared_ptr<Preferences>& prefs, const StoreLock::KeepWaiting& wait) {
@@ -53,6 +55,9 @@ MotorsApp::MotorsApp(std::shared_ptr<Preferences> prefs, QObject* parent)
     writeFailed_ = !ok;
     QMetaObject::invokeMethod(this, [this, ok] { emit writeResult(ok); }, Qt::QueuedConnection);
   });
+  // Anything but a known word (an older or damaged value) keeps the dark default.
+  if (prefs_->getString(kThemeKey) == std::optional<std::string>("light")) theme_ = Brightness::Light;
+  applyHudTheme(theme_);
 }
 
 MotorsApp::~MotorsApp() {
@@ -108,7 +113,9 @@ void MotorsApp::adopt(std::shared_ptr<LoadedDocument> doc) {
   emit loaded();
 }
 
-void MotorsApp::setThemeMode(Brightness mode) {
+void MotorsApp::setThemeMode(Brightness mode, bool remember) {
+  // A failed write only costs the choice at the next start; this run shows it anyway.
+  if (remember) prefs_->setString(kThemeKey, mode == Brightness::Light ? "light" : "dark");
   if (mode == theme_) return;
   theme_ = mode;
   applyHudTheme(mode);

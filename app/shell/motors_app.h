@@ -19,7 +19,8 @@ class Preferences;
 class StoreModel;
 
 // The root object of a run: owns the store and the theme mode, and offers the
-// store to every screen. The theme starts dark on every start.
+// store to every screen. The theme chosen is kept in the preferences and comes
+// back at the next start (dark until one is chosen).
 class APP_EXPORT MotorsApp : public QObject {
   Q_OBJECT
  public:
@@ -45,7 +46,8 @@ class APP_EXPORT MotorsApp : public QObject {
   void startNow();
 
   Brightness themeMode() const { return theme_; }
-  void setThemeMode(Brightness mode);
+  // remember: kept for the next start (a screenshot run shows a theme without keeping it).
+  void setThemeMode(Brightness mode, bool remember = true);
   void toggleTheme();
 
   // True while the store's last durable write failed (the disk is full or

@@ -12,7 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/i18n/i18n.h"
+#include "app/platform/accessible_names.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
@@ -47,6 +50,27 @@ QToolButton* barButton(const QString& icon, const QString& tooltip, const QStrin
 QPixmap garagePixmap(int size, qreal dpr) {
   return tintedIcon(hudIcon(QStringLiteral("garage")), size, colors().accent, dpr);
 }
+
+// Where an arrow, Home or End key moves within a column of count tabs; -1
+// when the key is not one of them.
+int tabStep(int key, int from, int count) {
+  switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+      return (from + count - 1) % count;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+      return (from + 1) % count;
+    case Qt::Key_Home:
+      return 0;
+    case Qt::Key_End:
+      return count - 1;
+    default:
+      return -1;
+  }
+}
+
+bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
 
 }  // namespace
 
@@ -184,10 +208,11 @@ void ShellAppBar::paintEvent(QPaintEvent*) {
 
 RailButton::RailButton(const QString& label, const QString& icon, QWidget* parent)
     : QAbstractButton(parent), icon_(icon) {
+  markAsTab(this);
   setText(label);
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::TabFocus);
+  setFocusPolicy(Qt::NoFocus);
   setToolTip(label);
 }
 
@@ -233,9 +258,11 @@ NavRail::NavRail(const QStringList& labels, const QStringList& icons, QWidget* p
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
+  scroll_ = scroll;
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->viewport()->setAutoFillBackground(false);
   auto* inner = new QWidget;
   inner->setAutoFillBackground(false);
@@ -251,6 +278,7 @@ NavRail::NavRail(const QStringList& labels, const QStringList& icons, QWidget* p
       setCurrent(i);
       emit selected(i);
     });
+    b->installEventFilter(this);
     col->addWidget(b);
     buttons_.push_back(b);
   }
@@ -266,6 +294,34 @@ NavRail::NavRail(const QStringList& labels, const QStringList& icons, QWidget* p
 void NavRail::setCurrent(int index) {
   current_ = index;
   for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setChecked(static_cast<int>(i) == index);
+  // Tab comes back to the chosen tab, unless the arrows are at work in the rail.
+  bool focusInside = false;
+  for (RailButton* b : buttons_) focusInside = focusInside || b->hasFocus();
+  if (!focusInside) setTabStop(index);
+}
+
+void NavRail::setTabStop(int index) {
+  for (size_t i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->setFocusPolicy(static_cast<int>(i) == index ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool NavRail::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
+  if (at == buttons_.end() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    return QWidget::eventFilter(watched, event);
+  if (isEnter(key)) {
+    (*at)->click();
+    return true;
+  }
+  const int to = tabStep(key->key(), static_cast<int>(at - buttons_.begin()), static_cast<int>(buttons_.size()));
+  if (to < 0) return QWidget::eventFilter(watched, event);
+  RailButton* next = buttons_[static_cast<size_t>(to)];
+  setTabStop(to);
+  next->setFocus(Qt::TabFocusReason);
+  scroll_->ensureWidgetVisible(next, 0, 0);
+  return true;
 }
 
 void NavRail::paintEvent(QPaintEvent*) {
@@ -287,6 +343,7 @@ namespace {
 class MenuEntry : public QAbstractButton {
  public:
   MenuEntry(const QString& label, const QString& icon, QWidget* parent) : QAbstractButton(parent), icon_(icon) {
+    markAsTab(this);
     setText(label);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -356,6 +413,7 @@ SideMenu::SideMenu(const QStringList& labels, const QStringList& icons, QWidget*
       closeMenu();
       emit selected(i);
     });
+    e->installEventFilter(this);
     col->addWidget(e);
     entries_.push_back(e);
   }
@@ -395,6 +453,22 @@ void SideMenu::paintEvent(QPaintEvent*) {
 
 void SideMenu::mousePressEvent(QMouseEvent* event) {
   if (!panel_->geometry().contains(event->position().toPoint())) closeMenu();
+}
+
+bool SideMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const auto at = std::find(entries_.begin(), entries_.end(), watched);
+  if (at == entries_.end() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+    return QWidget::eventFilter(watched, event);
+  if (isEnter(key)) {
+    (*at)->click();
+    return true;
+  }
+  const int to = tabStep(key->key(), static_cast<int>(at - entries_.begin()), static_cast<int>(entries_.size()));
+  if (to < 0) return QWidget::eventFilter(watched, event);
+  entries_[static_cast<size_t>(to)]->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 void SideMenu::keyPressEvent(QKeyEvent* event) {

@@ -14,6 +14,7 @@
 
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -91,7 +92,8 @@ class APP_EXPORT RailButton : public QAbstractButton {
 };
 
 // The tabs of a wide window: icon and label always shown, the selected one
-// marked; scrolls when the window is too short.
+// marked; scrolls when the window is too short. The rail is one Tab stop:
+// the arrow keys, Home and End move between its tabs, Enter or Space picks one.
 class APP_EXPORT NavRail : public QWidget {
   Q_OBJECT
  public:
@@ -106,8 +108,12 @@ class APP_EXPORT NavRail : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Only this button takes Tab; the others are reached with the arrows.
+  void setTabStop(int index);
+  QScrollArea* scroll_ = nullptr;
   std::vector<RailButton*> buttons_;
   int current_ = 0;
 };
@@ -142,6 +148,7 @@ class APP_EXPORT SideMenu : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* panel_;

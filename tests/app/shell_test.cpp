@@ -1,7 +1,9 @@
 #include "app/shell/home_shell.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -18,6 +20,8 @@
 #include "app/shell/motors_app.h"
 #include "app/shell/save_failure.h"
 #include "app/shell/shell_pieces.h"
+#include "app/theme/hud_theme.h"
+#include "app/widgets/form_sheet.h"
 #include "app/widgets/message_bar.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
@@ -389,6 +393,251 @@ TEST_F(ShellTest, ClosingAfterAFailedWriteAsksFirst) {
     window.setCloseCheck({});
   }
   prefs->setFailWrites(false);
+}
+
+// What a screen reader finds on a tab of the rail or the side menu.
+struct TabSeen {
+  QAccessible::Role role = QAccessible::NoRole;
+  bool selected = false;
+  bool checkable = false;
+};
+
+TabSeen readerSees(QWidget* w) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+  if (!iface) return {};
+  const QAccessible::State s = iface->state();
+  return {iface->role(), bool(s.selected), bool(s.checkable)};
+}
+
+// A reader activates a tab through its accessible action, never with the mouse.
+bool readerActivates(QWidget* w, const QString& action) {
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+  if (!iface || !iface->actionInterface()) return false;
+  iface->actionInterface()->doAction(action);
+  QApplication::processEvents();
+  return true;
+}
+
+TEST_F(ShellTest, AScreenReaderSeesTabsAndItsActionSwitchesTheScreen) {
+  struct Case {
+    int width;
+    int tab;
+    QString action;
+  };
+  const Case cases[] = {
+      {1000, 3, QAccessibleActionInterface::pressAction()},
+      {1000, 5, QAccessibleActionInterface::toggleAction()},  // what readers sent to the old check boxes
+      {600, 8, QAccessibleActionInterface::pressAction()},
+      {600, 2, QAccessibleActionInterface::toggleAction()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(c.tab);
+    shell->resize(c.width, 700);
+    QApplication::processEvents();
+    const bool wide = c.width >= HomeShell::kWideWidth;
+    if (!wide) shell->openSideMenu();
+    auto item = [&](int i) -> QWidget* {
+      return wide ? static_cast<QWidget*>(shell->findChild<NavRail*>()->button(i))
+                  : static_cast<QWidget*>(shell->findChild<SideMenu*>()->entry(i));
+    };
+    const int before = shell->currentTab();
+    EXPECT_EQ(readerSees(item(c.tab)).role, QAccessible::PageTab);
+    EXPECT_FALSE(readerSees(item(c.tab)).checkable);
+    EXPECT_FALSE(readerSees(item(c.tab)).selected);
+    EXPECT_TRUE(readerSees(item(before)).selected);
+
+    ASSERT_TRUE(readerActivates(item(c.tab), c.action));
+    EXPECT_EQ(shell->currentTab(), c.tab);
+    EXPECT_TRUE(shell->windowTitle().endsWith(shell->tabLabel(c.tab)));
+    EXPECT_TRUE(readerSees(item(c.tab)).selected);
+    EXPECT_FALSE(readerSees(item(before)).selected);
+    // Activating the selected tab again keeps it selected.
+    ASSERT_TRUE(readerActivates(item(c.tab), c.action));
+    EXPECT_EQ(shell->currentTab(), c.tab);
+    EXPECT_TRUE(readerSees(item(c.tab)).selected);
+  }
+}
+
+TEST_F(ShellTest, TheRailIsOneTabStopWithArrowKeysInside) {
+  QApplication::setActiveWindow(shell.get());
+  auto* rail = shell->findChild<NavRail*>();
+  ASSERT_TRUE(rail);
+  auto tabStops = [&] {
+    int n = 0;
+    for (int i = 0; i < shell->tabCount(); ++i) n += (rail->button(i)->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(tabStops(), 1);
+  EXPECT_TRUE(rail->button(0)->focusPolicy() & Qt::TabFocus);
+
+  rail->button(0)->setFocus(Qt::TabFocusReason);
+  struct Step {
+    int key;
+    int focused;
+  };
+  // Up from the first wraps to the last; the tab shown stays until one is picked.
+  for (Step st : {Step{Qt::Key_Down, 1}, Step{Qt::Key_Down, 2}, Step{Qt::Key_Up, 1}, Step{Qt::Key_End, 8},
+                  Step{Qt::Key_Home, 0}, Step{Qt::Key_Up, 8}, Step{Qt::Key_Down, 0}, Step{Qt::Key_Right, 1}}) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(st.key));
+    EXPECT_EQ(QApplication::focusWidget(), rail->button(st.focused)) << st.key;
+    EXPECT_EQ(shell->currentTab(), 0);
+    EXPECT_EQ(tabStops(), 1);
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(shell->currentTab(), 3);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(shell->currentTab(), 2);
+
+  // Tab leaves the rail at once, and Shift+Tab comes back to the tab in focus.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QWidget* after = QApplication::focusWidget();
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(rail->isAncestorOf(after));
+  QTest::keyClick(after, Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), rail->button(2));
+}
+
+TEST_F(ShellTest, EnterPressesTheFocusedButton) {
+  QApplication::setActiveWindow(shell.get());
+  auto* theme = shell->findChild<QToolButton*>(QStringLiteral("shell.themeButton"));
+  ASSERT_TRUE(theme);
+  theme->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(theme, Qt::Key_Return);
+  EXPECT_EQ(app->themeMode(), Brightness::Light);
+  QTest::keyClick(theme, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(app->themeMode(), Brightness::Dark);
+
+  // In a sheet, Enter on one of its own buttons presses that button, not Save.
+  int saves = 0, presses = 0;
+  auto* extra = new QToolButton;
+  extra->setObjectName(QStringLiteral("extra"));
+  extra->setToolTip(QStringLiteral("Extra"));
+  QObject::connect(extra, &QToolButton::clicked, [&] { ++presses; });
+  FormSheet* sheet = showFormSheet(
+      shell.get(), [extra](FormSheet&) { return QList<QWidget*>{extra}; },
+      [&](FormSheet&) {
+        ++saves;
+        return false;
+      },
+      QStringLiteral("Sheet"));
+  QApplication::processEvents();
+  extra->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(extra, Qt::Key_Return);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(saves, 0);
+  sheet->saveButton()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(sheet->saveButton(), Qt::Key_Return);
+  EXPECT_EQ(saves, 1);
+  sheet->reject();
+}
+
+TEST_F(ShellTest, CtrlFGoesToTheSearchOfTheTabFromAnywhere) {
+  QApplication::setActiveWindow(shell.get());
+  auto* rail = shell->findChild<NavRail*>();
+  auto* theme = shell->findChild<QToolButton*>(QStringLiteral("shell.themeButton"));
+  ASSERT_TRUE(rail && theme);
+  struct Case {
+    int tab;
+    const char* search;
+  };
+  for (Case c : {Case{1, "vehicles.search"}, Case{3, "service.search"}, Case{4, "parts.search"}}) {
+    SCOPED_TRACE(c.search);
+    QTest::mouseClick(rail->button(c.tab), Qt::LeftButton);
+    QApplication::processEvents();
+    auto* search = shell->currentPage()->findChild<QLineEdit*>(QLatin1String(c.search));
+    ASSERT_TRUE(search);
+    // From the rail, from the app bar, and with the focus nowhere at all.
+    for (QWidget* from : {static_cast<QWidget*>(rail->button(c.tab)), static_cast<QWidget*>(theme),
+                          static_cast<QWidget*>(nullptr)}) {
+      if (from) {
+        from->setFocus(Qt::TabFocusReason);
+      } else if (QWidget* focus = QApplication::focusWidget()) {
+        focus->clearFocus();
+      }
+      QTest::keyClick(from ? from : shell.get(), Qt::Key_F, Qt::ControlModifier);
+      EXPECT_EQ(QApplication::focusWidget(), search);
+    }
+    // Typed text is selected, so the next search replaces it.
+    QTest::keyClicks(search, QStringLiteral("zz"));
+    theme->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(theme, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(search->selectedText(), QStringLiteral("zz"));
+    search->clear();
+  }
+
+  // A sheet over the tab keeps the focus: the search behind it is out of reach.
+  auto* field = new QLineEdit;
+  field->setPlaceholderText(QStringLiteral("Field"));
+  FormSheet* sheet = showFormSheet(
+      shell.get(), [field](FormSheet&) { return QList<QWidget*>{field}; }, [](FormSheet&) { return true; },
+      QStringLiteral("Sheet"));
+  QApplication::processEvents();
+  field->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  sheet->reject();
+
+  // A tab without a search leaves Ctrl+F alone.
+  QTest::mouseClick(rail->button(0), Qt::LeftButton);
+  theme->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(theme, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::focusWidget(), theme);
+}
+
+TEST_F(ShellTest, TheWindowTitleNamesTheShopAndTheScreenInTheLanguageChosen) {
+  EXPECT_EQ(shell->windowTitle(), QString::fromUtf8("Varlo Motors — Dashboard"));
+  QTest::mouseClick(shell->findChild<NavRail*>()->button(3), Qt::LeftButton);
+  EXPECT_EQ(shell->windowTitle(), QString::fromUtf8("Varlo Motors — Service"));
+  // Narrow windows too: the app bar leaves the tab out, the title does not.
+  shell->resize(600, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(shell->windowTitle(), QString::fromUtf8("Varlo Motors — Service"));
+
+  shell->triggerOverflowAction(QStringLiteral("guide"));
+  EXPECT_EQ(shell->windowTitle(), QString::fromUtf8("Varlo Motors — Business guide"));
+  shell->popPage();
+  EXPECT_EQ(shell->windowTitle(), QString::fromUtf8("Varlo Motors — Service"));
+
+  setLang(QStringLiteral("hi"));
+  QApplication::processEvents();
+  const QString service = t("Service");
+  EXPECT_NE(service, QStringLiteral("Service"));
+  EXPECT_EQ(shell->windowTitle(), QString::fromUtf8("Varlo Motors — ") + service);
+
+  app->store().saveProfile("", std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+  QApplication::processEvents();
+  EXPECT_EQ(shell->windowTitle(), t("Vehicles") + QString::fromUtf8(" — ") + service);
+}
+
+TEST_F(ShellTest, TheThemeChosenComesBackAtTheNextStart) {
+  struct Case {
+    std::optional<std::string> stored;
+    Brightness expected;
+  };
+  // An unknown stored word keeps the dark default instead of failing the start.
+  for (const Case& c : {Case{std::nullopt, Brightness::Dark}, Case{"light", Brightness::Light},
+                        Case{"dark", Brightness::Dark}, Case{"purple", Brightness::Dark}}) {
+    if (c.stored)
+      prefs->setString("app_theme", *c.stored);
+    else
+      prefs->remove("app_theme");
+    open();
+    EXPECT_EQ(app->themeMode(), c.expected) << c.stored.value_or("<none>");
+    EXPECT_EQ(currentHudTheme().brightness(), c.expected) << c.stored.value_or("<none>");
+  }
+  prefs->remove("app_theme");
+  open();
+  QTest::mouseClick(shell->findChild<QWidget*>(QStringLiteral("shell.themeButton")), Qt::LeftButton);
+  ASSERT_EQ(app->themeMode(), Brightness::Light);
+  open();
+  EXPECT_EQ(app->themeMode(), Brightness::Light);
+  QTest::mouseClick(shell->findChild<QWidget*>(QStringLiteral("shell.themeButton")), Qt::LeftButton);
+  open();
+  EXPECT_EQ(app->themeMode(), Brightness::Dark);
 }
 
 TEST_F(ShellTest, ProgressUntilTheStoreHasLoaded) {

@@ -136,7 +136,7 @@ int SnapshotRun::exec() {
     initI18n(nullptr);
     setLang(options_.lang);
   }
-  shellApp->setThemeMode(options_.theme);
+  shellApp->setThemeMode(options_.theme, false);
   qApp->installEventFilter(this);
 
   showMainWindow(*window);
