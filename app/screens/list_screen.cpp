@@ -2,7 +2,9 @@
 
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -53,6 +55,26 @@ QString cardText(QWidget* card) {
   return parts.join(QStringLiteral(", "));
 }
 
+// The sheet or dialog w is in (they are widgets of the window, not windows), or null.
+QDialog* dialogOf(QWidget* w) {
+  for (; w; w = w->parentWidget())
+    if (auto* d = qobject_cast<QDialog*>(w)) return d;
+  return nullptr;
+}
+
+bool inDialog(QWidget* w) { return dialogOf(w) != nullptr; }
+
+bool inPopup(const QWidget* w) { return w && (w->window()->windowType() == Qt::Popup); }
+
+bool inLayout(const QLayout* layout, const QWidget* w) {
+  if (!layout) return false;
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == w || inLayout(item->layout(), w)) return true;
+  }
+  return false;
+}
+
 // Lets a widget and everything in it go, later: a handler of it may be running.
 void discard(QWidget* w) {
   w->hide();
@@ -89,6 +111,7 @@ ListScreen::ListScreen(ScreenContext& ctx, const QString& name, QWidget* parent)
   outer->addWidget(scroll_, 1);
 
   connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &ListScreen::layoutItems);
+  connect(qApp, &QApplication::focusChanged, this, &ListScreen::focusChanged);
 
   connect(&app_.model(), &StoreModel::changed, this, &ListScreen::requestRebuild);
   // Every card shows texts of the language and colours of the theme.
@@ -99,6 +122,8 @@ ListScreen::ListScreen(ScreenContext& ctx, const QString& name, QWidget* parent)
 }
 
 ListScreen::~ListScreen() {
+  // Closing the window below still moves the focus: no word of it may reach a screen half gone.
+  disconnect(qApp, nullptr, this, nullptr);
   for (ListWindow* w : oldWindows_) delete w;
 }
 
@@ -132,7 +157,79 @@ void ListScreen::showEvent(QShowEvent* event) {
 
 void ListScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  keepClearOfFloatingButtons();
   scheduleLayout();
+}
+
+void ListScreen::keepClearOfFloatingButtons() {
+  // A floating button is a button of the screen itself that no layout places.
+  constexpr int kFloatingClearance = 2 * 20 + kListGap;
+  int bottom = hud::kPanelPadding;
+  for (QAbstractButton* b : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+    if (b->isVisibleTo(this) && !inLayout(layout(), b))
+      bottom = std::max(bottom, b->sizeHint().height() + kFloatingClearance);
+  const QMargins m = column_->contentsMargins();
+  if (m.bottom() != bottom) column_->setContentsMargins(m.left(), m.top(), m.right(), bottom);
+}
+
+void ListScreen::focusChanged(QWidget* old, QWidget* now) {
+  if (old && body_->isAncestorOf(old) && !(now && body_->isAncestorOf(now))) {
+    // Leaving a card for its menu or a sheet: remember which card it was.
+    const Place p = placeOf(old);
+    if (p.segment < 0 || (now && !inDialog(now) && !inPopup(now))) {
+      returnTo_ = {};
+      return;
+    }
+    returnTo_ = {flatOf(p), p.segment, {}, false, {}};
+    if (ListWindow* w = segments_[static_cast<size_t>(p.segment)].window) returnTo_.head = w->keyHead(p.index);
+    if (!dialogOf(now)) return;
+  }
+  if (returnTo_.flat < 0) return;
+  if (QDialog* sheet = dialogOf(now)) {
+    returnTo_.inSheet = true;
+    if (!returnTo_.sheet) {
+      returnTo_.sheet = sheet;
+      sheet->installEventFilter(this);
+    }
+  } else if (now && inPopup(now)) {
+    // A menu of the card's (or of the sheet's) is open: wait.
+  } else if (returnTo_.inSheet) {
+    // The focus left the sheet: it closed, or the window lost the focus
+    // while it is open (then the sheet keeps it for when the window is back).
+    if (!sheetShown()) QTimer::singleShot(0, this, &ListScreen::returnFocus);
+  } else if (now) {
+    returnTo_ = {};
+  }
+}
+
+bool ListScreen::sheetShown() const {
+  for (QDialog* d : window()->findChildren<QDialog*>())
+    if (!d->isWindow() && d->isVisible()) return true;
+  return false;
+}
+
+void ListScreen::returnFocus() {
+  const ReturnTo to = returnTo_;
+  returnTo_ = {};
+  QWidget* focus = QApplication::focusWidget();
+  if (sheetShown()) {
+    // Another sheet is open over the list: its closing gives the focus back.
+    returnTo_ = to;
+    returnTo_.sheet = nullptr;
+    return;
+  }
+  const bool elsewhere = focus && focus->isVisible() && (inDialog(focus) || inPopup(focus));
+  if (to.flat < 0 || !isVisible() || elsewhere || itemCount() == 0) return;
+  if (dirty_) rebuild();
+  int flat = std::min(to.flat, itemCount() - 1);
+  // The same record, wherever the change moved it; else the same place.
+  if (to.head && to.segment >= 0 && to.segment < static_cast<int>(segments_.size())) {
+    if (ListWindow* w = segments_[static_cast<size_t>(to.segment)].window) {
+      const int at = w->findKeyHead(*to.head);
+      if (at >= 0) flat = flatOf({to.segment, at});
+    }
+  }
+  focusItem(flat);
 }
 
 void ListScreen::watchPopup(QWidget* popup) {
@@ -209,6 +306,7 @@ void ListScreen::rebuildNow(bool force) {
   clearBody();
   fill(column_);
   column_->addStretch(1);
+  keepClearOfFloatingButtons();
   for (ListWindow*& w : oldWindows_)
     if (w) {
       discard(w);
@@ -495,6 +593,13 @@ void ListScreen::moveFocus(QWidget* from, int key) {
 }
 
 bool ListScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == returnTo_.sheet && event->type() == QEvent::Hide) {
+    // A sheet closing with the focus already gone (the window was in the
+    // background) says nothing through the focus: its hiding does.
+    watched->removeEventFilter(this);
+    QTimer::singleShot(0, this, &ListScreen::returnFocus);
+    return false;
+  }
   if (watched == popupWait_ && event->type() == QEvent::Hide) {
     popupWait_->removeEventFilter(this);
     popupWait_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/app_export.h"
@@ -30,6 +31,9 @@ struct ScreenContext;
 // Page Down, Home and End move the focus between the cards, Enter runs the
 // focused card's main action, and the Menu key or Shift+F10 opens its menu
 // (list_card.h). Each card's texts are its accessible name unless it has one.
+// When a sheet or dialog opened from a card closes, the focus comes back to
+// that card (found again by its record after the change). The end of the list
+// leaves room for the screen's floating button, so it never covers the last card.
 class APP_EXPORT ListScreen : public QWidget {
   Q_OBJECT
  public:
@@ -170,6 +174,12 @@ class APP_EXPORT ListScreen : public QWidget {
   Place placeAtY(int y) const;
   void moveFocus(QWidget* from, int key);
   void watchPopup(QWidget* popup);
+  void focusChanged(QWidget* old, QWidget* now);
+  void returnFocus();
+  // True while a sheet or dialog drawn in this window is shown.
+  bool sheetShown() const;
+  // Room below the last item for the buttons floating over the screen's corner.
+  void keepClearOfFloatingButtons();
 
   MotorsApp& app_;
   QString name_;
@@ -182,6 +192,16 @@ class APP_EXPORT ListScreen : public QWidget {
   std::vector<ListWindow*> oldWindows_;
   size_t reused_ = 0;
   QPointer<QWidget> popupWait_;
+  // The card the focus left for a menu or a sheet, to be given back to it.
+  struct ReturnTo {
+    int flat = -1;
+    int segment = -1;
+    std::optional<uint64_t> head;
+    bool inSheet = false;
+    // The sheet the card opened: its closing gives the focus back.
+    QPointer<QWidget> sheet;
+  };
+  ReturnTo returnTo_;
   bool dirty_ = false;
   bool forceNext_ = true;
   bool filling_ = false;

@@ -196,6 +196,25 @@ int ListWindow::indexOf(const QWidget* w) const {
   return -1;
 }
 
+std::optional<uint64_t> ListWindow::keyHead(int i) const {
+  if (i < 0 || i >= count_) return std::nullopt;
+  const auto it = live_.find(i);
+  if (it != live_.end() && !it->second.key.empty()) return it->second.key.front();
+  if (!key_) return std::nullopt;
+  const std::vector<uint64_t> k = key_(i);
+  if (k.empty()) return std::nullopt;
+  return k.front();
+}
+
+int ListWindow::findKeyHead(uint64_t head) const {
+  if (!key_) return -1;
+  for (int i = 0; i < count_; ++i) {
+    const std::vector<uint64_t> k = key_(i);
+    if (!k.empty() && k.front() == head) return i;
+  }
+  return -1;
+}
+
 QList<QWidget*> ListWindow::targets() const {
   QList<QWidget*> out;
   for (const auto& [i, item] : live_)

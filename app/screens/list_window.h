@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace motors {
@@ -57,6 +58,11 @@ class ListWindow : public QWidget {
   int indexOf(const QWidget* w) const;
   // Focus targets of the live items in order.
   QList<QWidget*> targets() const;
+  // The first value of item i's key (for a record's card, its id); none
+  // without a key.
+  std::optional<uint64_t> keyHead(int i) const;
+  // The first item whose key starts with head, -1 when none does.
+  int findKeyHead(uint64_t head) const;
   int firstLive() const { return live_.empty() ? -1 : live_.begin()->first; }
   int lastLive() const { return live_.empty() ? -1 : live_.rbegin()->first; }
 

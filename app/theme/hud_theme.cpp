@@ -82,6 +82,9 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDate
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,
 QDoubleSpinBox:focus, QDateEdit:focus { border: 2px solid @primary; padding: 7px 11px; }
 QComboBox QAbstractItemView { background: @surface; border: 1px solid @outline; selection-background-color: @primary10; selection-color: @primary; }
+/* A plain list under (or, near the window's bottom, over) the field: the menu-like
+   popup came out a few pixels short of its rows and scrolled them. */
+QComboBox { combobox-popup: 0; }
 QWidget#date-box { background: @fieldFill; border: 1px solid @outline; border-radius: @fieldRadiuspx; }
 QWidget#date-box:focus { border: 2px solid @primary; }
 QLabel[hudRole="fieldLabel"] { color: @muted; }

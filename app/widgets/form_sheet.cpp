@@ -72,6 +72,8 @@ FormSheet::FormSheet(QWidget* screen, const QString& title, FieldBuilder build, 
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Tab goes from the last field to Save, not to the scrolling frame around them.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   panelLayout->addWidget(scroll_);
 
   body_ = new QWidget;
@@ -100,6 +102,9 @@ FormSheet::FormSheet(QWidget* screen, const QString& title, FieldBuilder build, 
   connect(save_, &QPushButton::clicked, this, &FormSheet::trySave);
 
   if (host_) host_->installEventFilter(this);
+  // Rows added later (a payment recorded while the sheet is open) show only
+  // once laid out: the sheet grows with them then.
+  body_->installEventFilter(this);
   refresh();
   followHost();
 }
@@ -166,6 +171,7 @@ void FormSheet::relayout() {
 
 bool FormSheet::eventFilter(QObject* watched, QEvent* event) {
   if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) followHost();
+  if (watched == body_ && event->type() == QEvent::LayoutRequest) relayout();
   return QDialog::eventFilter(watched, event);
 }
 

@@ -108,7 +108,7 @@ TEST_F(FormSheetTest, RefreshShowsAndHidesFieldsWithoutLosingValues) {
   EXPECT_FALSE(form.commission->isVisible());
   EXPECT_EQ(form.name->text(), "Activa");
   form.consignment->setChecked(true);
-  EXPECT_EQ(form.commission->text(), "2500");  // the same field comes back
+  EXPECT_EQ(form.commission->text(), "2,500");  // the same field comes back
 }
 
 TEST_F(FormSheetTest, SheetIsDrawnInsideTheWindowOverItAndSitsAtItsBottom) {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,6 +15,8 @@
 #include <memory>
 
 #include "app/screens/list_pieces.h"
+#include "app/screens/workshop_forms.h"
+#include "app/widgets/form_sheet.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
 #include "core/prefs/memory_preferences.h"
@@ -363,6 +367,100 @@ TEST_F(ListScreenTest, EnterRunsTheMainActionAndMenuKeysOpenTheMenu) {
   QCoreApplication::processEvents();
   EXPECT_EQ(list->itemCount(), 59);
   EXPECT_EQ(title(list->listItem(2)), partName(3));
+}
+
+TEST_F(ListScreenTest, ARightClickWithTheMouseOpensTheCardsMenu) {
+  addParts(5);
+  PartsList* list = open(PartsList::Keys::Own);
+  QWidget* card = list->listItem(1);
+  ASSERT_NE(card, nullptr);
+  // Through the window, as the platform delivers it: the press is what opens a context menu.
+  QLabel* label = card->findChild<QLabel*>(QStringLiteral("title"));
+  QTest::mouseClick(list->windowHandle(), Qt::RightButton, Qt::NoModifier, label->mapTo(list, QPoint(4, 4)));
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->actions().value(0)->text(), QStringLiteral("Rename"));
+  menu->close();
+}
+
+// A sheet opened from a card gives the focus back to that card once it
+// closes, found by its record even when the change moved it.
+TEST_F(ListScreenTest, TheFocusComesBackToTheCardASheetChanged) {
+  addParts(40);
+  PartsList* list = open(PartsList::Keys::Own);
+  struct Case {
+    const char* name;
+    bool save;
+    bool removeFirst;  // the save also removes a card above, so the card moves up
+    bool viaMenu;
+  };
+  for (Case c : {Case{"saved", true, false, false}, Case{"saved, card moved", true, true, false},
+                 Case{"cancelled", false, false, false}, Case{"from the menu", true, false, true}}) {
+    SCOPED_TRACE(c.name);
+    QWidget* card = list->focusItem(6);
+    ASSERT_NE(card, nullptr);
+    const int64_t id = idOf(6);
+    const QString renamed = QStringLiteral("Renamed %1").arg(id);
+    auto* field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Name"));
+    auto openSheet = [&] {
+      showFormSheet(
+          list, [field](FormSheet&) { return QList<QWidget*>{field}; },
+          [&](FormSheet&) {
+            renamePart(id, field->text());
+            if (c.removeFirst) store().deletePart(idOf(0));
+            return true;
+          },
+          QStringLiteral("Rename"));
+    };
+    if (c.viaMenu) {
+      // The card's menu opens first, as a menu entry that opens a form does.
+      QTest::keyClick(card, Qt::Key_Menu);
+      QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      QAction* rename = menu->findChild<QAction*>(QStringLiteral("rename"));
+      QObject::connect(rename, &QAction::triggered, list, openSheet);
+      // Chosen with the keys: the menu closes, then runs the entry.
+      QTest::keyClick(menu, Qt::Key_Down);
+      QTest::keyClick(menu, Qt::Key_Return);
+      // The test platform leaves the window inactive once the menu is gone:
+      // activating it again gives the focus to the sheet, as a desktop does.
+      QCoreApplication::processEvents();
+      QApplication::setActiveWindow(nullptr);
+      QApplication::setActiveWindow(list);
+    } else {
+      openSheet();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, renamed);
+    QTest::keyClick(field, c.save ? Qt::Key_Return : Qt::Key_Escape);
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    const int expected = c.removeFirst ? 5 : 6;
+    EXPECT_EQ(focusedIndex(), expected);
+    EXPECT_EQ(title(QApplication::focusWidget()), c.save ? renamed : partName(static_cast<int>(id) - 1));
+  }
+}
+
+TEST_F(ListScreenTest, TheFloatingButtonNeverCoversTheLastCard) {
+  addParts(30);
+  for (QSize size : {QSize(420, 360), QSize(700, 900), QSize(1280, 720)}) {
+    SCOPED_TRACE(size.width());
+    screen = std::make_unique<PartsList>(*ctx, PartsList::Keys::Own, false);
+    QPushButton* fab = addFloatingButton(screen.get(), QStringLiteral("New part"), QStringLiteral("partsList.add"));
+    screen->resize(size);
+    screen->show();
+    QCoreApplication::processEvents();
+    QWidget* last = screen->focusItem(screen->itemCount() - 1);
+    ASSERT_NE(last, nullptr);
+    bar()->setValue(bar()->maximum());
+    QCoreApplication::processEvents();
+    const QRect card(last->mapTo(screen.get(), QPoint(0, 0)), last->size());
+    EXPECT_LT(card.bottom(), fab->geometry().top()) << "card ends at " << card.bottom() << ", button starts at "
+                                                     << fab->geometry().top();
+  }
 }
 
 TEST_F(ListScreenTest, EachCardsTextsAreItsAccessibleName) {

@@ -205,7 +205,7 @@ TEST_F(VehicleScreensTest, AddEditSellAndPayThroughTheForms) {
   FormSheet* editSheet = sheet("vehicle");
   ASSERT_NE(editSheet, nullptr);
   EXPECT_EQ(editSheet->findChild<QLabel*>("form-sheet-title")->text(), u("Edit vehicle"));
-  EXPECT_EQ(edit(editSheet, "vehicleForm.purchase")->text(), u("450000"));
+  EXPECT_EQ(edit(editSheet, "vehicleForm.purchase")->text(), u("4,50,000"));
   type(editSheet, "vehicleForm.km", "16000");
   press(editSheet, Qt::Key_Return);
   ASSERT_EQ(sheet("vehicle"), nullptr);
@@ -218,7 +218,7 @@ TEST_F(VehicleScreensTest, AddEditSellAndPayThroughTheForms) {
   pick(6, "sell");
   FormSheet* sale = sheet("sale");
   ASSERT_NE(sale, nullptr);
-  EXPECT_EQ(edit(sale, "sale.price")->text(), u("520000"));
+  EXPECT_EQ(edit(sale, "sale.price")->text(), u("5,20,000"));
   EXPECT_EQ(QApplication::focusWidget(), edit(sale, "sale.price")) << "the first field has the focus";
   type(sale, "sale.buyer", " Meera Joshi ");
   type(sale, "sale.paidNow", "2,00,000");
@@ -245,7 +245,7 @@ TEST_F(VehicleScreensTest, AddEditSellAndPayThroughTheForms) {
   QTest::mouseClick(payments->saveButton(), Qt::LeftButton);
   FormSheet* pay = sheet("payment");
   ASSERT_NE(pay, nullptr);
-  EXPECT_EQ(edit(pay, "payment.amount")->text(), u("320000"));
+  EXPECT_EQ(edit(pay, "payment.amount")->text(), u("3,20,000"));
   type(pay, "payment.amount", "1,00,000");
   type(pay, "payment.note", "Second instalment");
   press(pay, Qt::Key_Return);
