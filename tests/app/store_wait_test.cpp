@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "app/app_entry.h"
+#include "app/family/family_context.h"
 #include "app/i18n/i18n.h"
 #include "app/shell/motors_app.h"
 #include "core/prefs/store_lock.h"
@@ -41,8 +42,19 @@ class StoreFolder {
   bool had_;
 };
 
+// The shell hands the window's preferences to the family pages; they go
+// with the window, so the pointer is put back once the window is gone.
+class FamilyPreferencesKept {
+ public:
+  ~FamilyPreferencesKept() { setFamilyPreferences(old_); }
+
+ private:
+  Preferences* old_ = familyPreferences();
+};
+
 TEST(StoreWait, TheWindowWaitsForABusyStoreAndOpensItOnceFree) {
   StoreFolder folder;
+  FamilyPreferencesKept kept;
   auto other = StoreLock::acquire(folder.path(), "motorsctl", std::chrono::milliseconds(0));
   ASSERT_TRUE(other);
   std::unique_ptr<QWidget> window = createMainWindow();
@@ -71,6 +83,7 @@ TEST(StoreWait, TheWindowWaitsForABusyStoreAndOpensItOnceFree) {
 
 TEST(StoreWait, CancelEndsTheProgramWithoutOpeningTheStore) {
   StoreFolder folder;
+  FamilyPreferencesKept kept;
   auto other = StoreLock::acquire(folder.path(), "motorsctl", std::chrono::milliseconds(0));
   ASSERT_TRUE(other);
   std::unique_ptr<QWidget> window = createMainWindow();
