@@ -16,6 +16,7 @@
 
 #include "app/i18n/i18n.h"
 #include "app/widgets/message_bar.h"
+#include "core/format/format.h"
 
 namespace motors {
 
@@ -75,7 +76,7 @@ QString fitted(const QString& kept, const QString& next, int max, bool* cut) {
 }
 
 void sayLimit(QWidget* input, int max) {
-  MessageBar::show(input, t("This field holds up to %1 characters.").arg(max));
+  MessageBar::show(input, t("This field holds up to %1 characters.").arg(QString::fromStdString(num0(max))));
 }
 
 }  // namespace
