@@ -13,6 +13,8 @@ fi
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 600
+# The Qt-free core and motorsctl cross-built for Windows and run under Wine.
+bash scripts/windows/core-check.sh
 # The core, motorsctl and the web host again under the address and
 # undefined-behaviour sanitizers, then a bounded run of each fuzz target.
 bash scripts/sanitize.sh

@@ -3,7 +3,7 @@
 # core tests with MinGW-w64 and runs them under Wine as a shop's PC would, in a
 # private Wine prefix whose user is "Rāj Kumār" and with the store in a folder
 # whose path has a space and non-ASCII letters:
-#   - every core test (ctest, Wine as the emulator),
+#   - every core test (the test program in a few shards side by side),
 #   - motorsctl.exe reset-demo, show, export-backup twice to one file, backups.
 #
 #   core-check.sh [BUILD_DIR]      (default build-win-core)
@@ -78,10 +78,35 @@ check() { # check NAME COMMAND...
 }
 
 # The tests make their folders under the user's temporary folder, which has
-# the user's name in it too.
+# the user's name in it too. One Wine process per shard, not per test: each
+# start costs a good part of a second.
 tests=$SECONDS
-# GoogleTest's cases are "Suite.Case"; the build's other tests are not core tests.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 -R '\.' && ctest_ok=1 || ctest_ok=0
+exe="$build/tests/core_tests.exe"
+for ((i = 0; i < jobs; i++)); do
+  GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$i timeout 900 wine "$exe" --gtest_brief=1 >"$work/shard-$i.txt" 2>&1 &
+done
+wait || true
+total_tests=0 failed_tests=()
+for ((i = 0; i < jobs; i++)); do
+  out="$work/shard-$i.txt"
+  ran=$(tr -d '\r' <"$out" | sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' | head -1)
+  if [ -z "$ran" ]; then
+    failed_tests+=("shard $i of $jobs ended early")
+    tail -30 "$out" | sed 's/^/    /'
+    continue
+  fi
+  total_tests=$((total_tests + ran))
+  while IFS= read -r name; do failed_tests+=("$name"); done < <(tr -d '\r' <"$out" | sed -n 's/^\[  FAILED  \] \([^ ]*\) (.*/\1/p' | sort -u)
+  if tr -d '\r' <"$out" | grep -q '^\[  FAILED  \]'; then
+    grep -v -e '^\[' -e '^Running main' -e '^Note: Google Test filter' "$out" | tail -40 | sed 's/^/    /'
+  fi
+done
+failed_count=${#failed_tests[@]}
+if [ "$total_tests" -gt 0 ]; then
+  echo "$(((total_tests - failed_count) * 100 / total_tests))% tests passed, $failed_count tests failed out of $total_tests"
+fi
+for f in "${failed_tests[@]}"; do echo "    $f (Failed)"; done
+[ "$total_tests" -gt 0 ] && [ "$failed_count" = 0 ] && ctest_ok=1 || ctest_ok=0
 echo "core-check: core tests ran in $((SECONDS - tests)) s"
 
 ctl="$build/tools/motorsctl/motorsctl.exe"

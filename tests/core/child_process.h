@@ -31,6 +31,11 @@ class ChildProcess {
     std::wstring cmd = L"\"" + std::wstring(exe, n) + L"\" --gtest_filter=" +
                        std::wstring(childTest.begin(), childTest.end());
     platform::setEnvVar(envName, envValue);  // inherited by the child
+    // A sharded run must not hand the child's one test to another shard.
+    const std::string shards = platform::envVar("GTEST_TOTAL_SHARDS").value_or("");
+    const std::string shard = platform::envVar("GTEST_SHARD_INDEX").value_or("");
+    platform::setEnvVar("GTEST_TOTAL_SHARDS", "");
+    platform::setEnvVar("GTEST_SHARD_INDEX", "");
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -40,6 +45,8 @@ class ChildProcess {
       pid_ = static_cast<long>(pi.dwProcessId);
     }
     platform::setEnvVar(envName, "");
+    platform::setEnvVar("GTEST_TOTAL_SHARDS", shards);
+    platform::setEnvVar("GTEST_SHARD_INDEX", shard);
 #else
     (void)childTest;
     platform::setEnvVar(envName, envValue);
