@@ -13,6 +13,15 @@
 #include "host/win_host.h"
 #include "motors_version.h"
 
+#ifndef _WIN32
+#include <QDir>
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #include <QAbstractNativeEventFilter>
 
@@ -75,6 +84,30 @@ bool hasDisplay(int argc, char** argv) {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The path of this very program, for advice that names it; argv[0] when the
+// system does not tell.
+std::string programPath(const char* argv0) {
+  std::string buf(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return argv0 ? argv0 : "carvane";
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+// Without XDG_RUNTIME_DIR (a root shell, a bare Xvfb) Qt picks a private
+// folder in the temporary folder itself and warns about it at every start.
+// The same folder is named here, made private first, so the start is quiet.
+void ensureRuntimeDir() {
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+  const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-" + QByteArray::number(::getuid());
+  if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return;
+  struct stat st{};
+  // Someone else's folder, or a link planted there, is never taken: Qt's own warning stays then.
+  if (::lstat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return;
+  if ((st.st_mode & 0777) != 0700 && ::chmod(dir.constData(), 0700) != 0) return;
+  qputenv("XDG_RUNTIME_DIR", dir);
+}
+
 // X servers without a full keyboard description (Xvfb, remote desktops) make
 // Qt's keyboard layer warn at every start; the keys still work.
 void quietKeyboardNoise() {
@@ -98,15 +131,18 @@ int main(int argc, char** argv) {
   const bool quitAfterFirstFrame = hasArg(argc, argv, "--quit-after-first-frame");
 #ifndef _WIN32
   if (!hasDisplay(argc, argv)) {
-    std::fputs(
-        "carvane: no display to open the window on. Start it from a desktop session, or, without one, "
-        "under a virtual display:\n  xvfb-run -a carvane\n",
-        stderr);
+    std::fprintf(stderr,
+                 "carvane: no display to open the window on. Start it from a desktop session, or, without one, "
+                 "under a virtual display:\n  xvfb-run -a %s\n",
+                 programPath(argc > 0 ? argv[0] : nullptr).c_str());
     return 1;
   }
   quietKeyboardNoise();
+  ensureRuntimeDir();
 #endif
   QApplication app(argc, argv);
+  // One window per store: a second start brings the open one to the front.
+  if (motors::raiseRunningCopy()) return 0;
   std::unique_ptr<QWidget> window = motors::createMainWindow();
   if (!window) return 1;
   QuitAfterFirstFrame firstFrame;
@@ -123,5 +159,3 @@ int main(int argc, char** argv) {
   motors::showMainWindow(*window);
   return app.exec();
 }
-  // One window per store: a second start brings the open one to the front.
-  if (motors::raiseRunningCopy()) return 0;
