@@ -37,6 +37,8 @@ stage() {
 
 configure() {
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  # The kit's pkg-config files only: the build machine's simdjson is for Linux.
+  export PKG_CONFIG_LIBDIR="$kit/prefix/lib/pkgconfig" PKG_CONFIG_PATH=""
   cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/scripts/windows/toolchain-mingw.cmake" \
     -DCMAKE_BUILD_TYPE=Release \

@@ -17,6 +17,7 @@ build=$(cd "${1:?usage: wine-check.sh BUILD_DIR [LINUX_BUILD_DIR]}" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 linux_build=${2:-$root/build}
 shots="$build/wine-shots"
+kit=${MOTORS_WINDOWS_KIT:-$HOME/.cache/motors-windows}
 mkdir -p "$shots"
 
 work=$(mktemp -d /tmp/motors-wine.XXXXXX)
@@ -64,6 +65,10 @@ export DISPLAY=$display
 sleep 1
 
 # --- the test programs --------------------------------------------------------
+# Test programs run from the build folder: Qt's and MinGW-w64's DLLs are found
+# on Wine's path.
+gcc_dlls=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix | sort -V | tail -1)
+export WINEPATH="$kit/qt/bin;$gcc_dlls;/usr/x86_64-w64-mingw32/lib"
 if [ "${MOTORS_WINE_TESTS:-1}" = 1 ]; then
   if ctest --test-dir "$build" -L windows -N 2>/dev/null | grep -q "Total Tests: [1-9]"; then
     check "ctest under Wine" ctest --test-dir "$build" -L windows --output-on-failure -j 2 --timeout 900
