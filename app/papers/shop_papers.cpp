@@ -139,8 +139,23 @@ class Paper {
   }
 
   QString html() const {
-    return QStringLiteral("<html><body style=\"font-family:'Noto Sans','DejaVu Sans',sans-serif; font-size:%1\">%2</body></html>")
-        .arg(layout_.base(), html_);
+    return QStringLiteral("<html><body style=\"font-family:%1'Noto Sans','DejaVu Sans',sans-serif; font-size:%2\">%3</body></html>")
+        .arg(scriptFamily(), layout_.base(), html_);
+  }
+
+  // The paper's own script first: the Latin families would be tried for it
+  // and found without its shaping tables, which Qt reports on every print.
+  static QString scriptFamily() {
+    static const std::map<QString, const char*> kFamilies{
+        {"hi", "Noto Sans Devanagari"}, {"mr", "Noto Sans Devanagari"}, {"ne", "Noto Sans Devanagari"},
+        {"sa", "Noto Sans Devanagari"}, {"mai", "Noto Sans Devanagari"}, {"kok", "Noto Sans Devanagari"},
+        {"doi", "Noto Sans Devanagari"}, {"bn", "Noto Sans Bengali"},     {"as", "Noto Sans Bengali"},
+        {"te", "Noto Sans Telugu"},      {"ta", "Noto Sans Tamil"},       {"gu", "Noto Sans Gujarati"},
+        {"kn", "Noto Sans Kannada"},     {"ml", "Noto Sans Malayalam"},   {"pa", "Noto Sans Gurmukhi"},
+        {"or", "Noto Sans Oriya"},
+    };
+    const auto it = kFamilies.find(appLang().code());
+    return it == kFamilies.end() ? QString() : QStringLiteral("'%1',").arg(QLatin1String(it->second));
   }
 
  private:
