@@ -240,7 +240,7 @@ void PurchaseScreen::runPOAction(int64_t poId, const QString& action) {
   } else if (action == QLatin1String("delete")) {
     const QString number = qs(po->poNo ? *po->poNo : poNumber(po->id));
     // A received order brought stock in: say what goes and what stays first.
-    if (po->status == "received") {
+    if (poStatusOf(po->status) == POStatus::Received) {
       const auto& ask = platformDialogs().confirm;
       if (!ask || !ask(this, t("Delete purchase order?"),
                        t("{po} was received: its line items go with it; the stock it brought in stays.")

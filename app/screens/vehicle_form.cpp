@@ -155,7 +155,7 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
       group->setExclusive(true);
       group->addButton(form->bought);
       group->addButton(form->consignment);
-      (form->mode == "consignment" ? form->consignment : form->bought)->setChecked(true);
+      (acqModeOf(form->mode) == AcqMode::Consignment ? form->consignment : form->bought)->setChecked(true);
       // The chosen segment is filled, the other outlined.
       auto showChoice = [weak] {
         auto f = weak.lock();
@@ -331,7 +331,7 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
       fresh.hide();
     }
 
-    const bool consignment = form->mode == "consignment";
+    const bool consignment = acqModeOf(form->mode) == AcqMode::Consignment;
     QList<QWidget*> rows{form->modeRow, form->typeRow, form->makeBox, form->modelBox, form->variantBox,
                          form->yearRow, form->regBox};
     if (consignment)
@@ -379,7 +379,7 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
     v.year = wholeNumber(form->year->text());
     v.km = wholeNumber(form->km->text());
     v.regNo = trimOrNone(text(form->regNo));
-    v.acqCost = form->mode == "purchase" ? amount(form->purchase, form->purchaseAt, v.acqCost) : 0;
+    v.acqCost = acqModeOf(form->mode) == AcqMode::Purchase ? amount(form->purchase, form->purchaseAt, v.acqCost) : 0;
     v.commissionPct =
         form->commission->text() == form->commissionAt ? v.commissionPct : parseNum(text(form->commission));
     v.priceFloor = amount(form->floor, form->floorAt, v.priceFloor);
