@@ -9,6 +9,7 @@ endif()
 # (scripts/windows/make-kit.sh) has none, and make_zip.cmake then copies the Qt
 # libraries, plugins and MinGW runtime itself from the Qt prefix and the
 # cross compiler, and checks that every DLL the programs import is in the folder.
+find_package(Qt6 REQUIRED COMPONENTS Core)
 get_target_property(_qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 if(NOT _qt_core_dll)
   get_target_property(_qt_core_dll Qt6::Core IMPORTED_LOCATION)
@@ -33,23 +34,25 @@ endif()
 set(CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS_SKIP TRUE)
 include(InstallRequiredSystemLibraries)
 
+# Lists reach make_zip.cmake joined with "|": a ";" would split the argument.
+string(REPLACE ";" "|" _system_libs "${CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS}")
+string(REPLACE ";" "|" _runtime_dirs "${MOTORS_RUNTIME_DIRS}")
 set(MOTORS_ZIP_NAME carvane-${PROJECT_VERSION}-${MOTORS_BUILD_NUMBER}-win64)
 add_custom_target(package_zip
   COMMAND ${CMAKE_COMMAND}
           -D STAGE=${CMAKE_BINARY_DIR}/zip
           -D ROOT=${MOTORS_ZIP_NAME}
-          -D "FILES=$<TARGET_FILE:carvane>;$<TARGET_FILE:app>;$<TARGET_FILE:motorsctl>;$<TARGET_RUNTIME_DLLS:carvane>;$<TARGET_RUNTIME_DLLS:motorsctl>"
-          -D "SYSTEM_LIBS=${CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS}"
+          -D "FILES=$<TARGET_FILE:carvane>|$<TARGET_FILE:app>|$<TARGET_FILE:motorsctl>|$<JOIN:$<TARGET_RUNTIME_DLLS:carvane>,|>|$<JOIN:$<TARGET_RUNTIME_DLLS:motorsctl>,|>"
+          -D "SYSTEM_LIBS=${_system_libs}"
           -D WINDEPLOYQT=${MOTORS_WINDEPLOYQT}
           -D QT_PREFIX=${MOTORS_QT_PREFIX}
-          -D "RUNTIME_DIRS=${MOTORS_RUNTIME_DIRS}"
+          -D "RUNTIME_DIRS=${_runtime_dirs}"
           -D OBJDUMP=${MOTORS_OBJDUMP}
           -D MINGW=$<BOOL:${MINGW}>
           -D ZIP=${CMAKE_BINARY_DIR}/${MOTORS_ZIP_NAME}.zip
           -P ${CMAKE_SOURCE_DIR}/cmake/make_zip.cmake
   DEPENDS carvane app motorsctl
   COMMENT "Windows release zip ${MOTORS_ZIP_NAME}.zip"
-  COMMAND_EXPAND_LISTS
   VERBATIM)
 
 # The installer (packaging/windows/carvane.nsi) wraps the same program folder.

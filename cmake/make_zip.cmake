@@ -2,15 +2,21 @@
 # shape the self-update unpacks and copies over the program folder, so the
 # release zip and the update package are the same file.
 #
-# cmake -D STAGE=dir -D ROOT=name -D FILES=a;b -D SYSTEM_LIBS=x;y -D WINDEPLOYQT=exe
+# cmake -D STAGE=dir -D ROOT=name -D FILES=a|b -D SYSTEM_LIBS=x|y -D WINDEPLOYQT=exe
 #       -D MINGW=0|1 -D ZIP=out.zip -P make_zip.cmake
-# Without windeployqt (a cross build): -D QT_PREFIX=dir -D RUNTIME_DIRS=a;b
+# Without windeployqt (a cross build): -D QT_PREFIX=dir -D RUNTIME_DIRS=a|b
 #       -D OBJDUMP=exe copy Qt and the compiler's runtime by hand and check imports.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 foreach(var STAGE ROOT ZIP)
   if(NOT ${var})
     message(FATAL_ERROR "make_zip.cmake needs ${var}")
   endif()
 endforeach()
+
+foreach(var FILES SYSTEM_LIBS RUNTIME_DIRS)
+  string(REPLACE "|" ";" ${var} "${${var}}")
+endforeach()
+list(REMOVE_DUPLICATES FILES)
 
 file(REMOVE_RECURSE ${STAGE})
 set(folder ${STAGE}/${ROOT})

@@ -35,10 +35,10 @@ class APP_EXPORT MotorsApp : public QObject {
   PhotoCache& photoCache() const { return *photos_; }
   const std::shared_ptr<Preferences>& preferences() const { return prefs_; }
 
-  // Reads the stored document on a worker thread and takes it over on this
   // The store folder's lock, taken by whoever started the run before the
   // store opens; start() then takes none of its own.
   void holdStoreLock(std::shared_ptr<StoreLock> lock) { lock_ = std::move(lock); }
+  // Reads the stored document on a worker thread and takes it over on this
   // one; loaded() fires when the store is ready.
   void start();
   bool isLoaded() const;
@@ -73,10 +73,10 @@ class APP_EXPORT MotorsApp : public QObject {
   Brightness theme_ = Brightness::Dark;
   bool starting_ = false;
   std::atomic<bool> writeFailed_{false};
-  // Declared after the store: it lets go of the store's change hook first.
-  std::unique_ptr<MotorSync> sync_;
   // Tells a start still waiting for the lock that nobody needs it any more.
   std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
+  // Declared after the store: it lets go of the store's change hook first.
+  std::unique_ptr<MotorSync> sync_;
 };
 
 }  // namespace motors

@@ -50,7 +50,7 @@ host_packages() {
   local need=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-tools dpkg-dev cmake ninja-build perl python3 qt6-base-dev qt6-base-dev-tools
     qt6-svg-dev libqt6svg6 wine wine64 nsis msitools librsvg2-bin zip unzip xvfb xauth
-    googletest)
+    googletest imagemagick)
   local missing=()
   for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,7 +11,7 @@ src=$1
 shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-files=$(IFS=';'; echo "$*")
+files=$(IFS='|'; echo "$*")
 
 cmake -D STAGE="$work/stage" -D ROOT=carvane-1.0.0-491772-win64 -D "FILES=$files" \
       -D ZIP="$work/out.zip" -P "$src/cmake/make_zip.cmake"
