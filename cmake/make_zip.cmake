@@ -48,7 +48,8 @@ if(NOT WINDEPLOYQT AND QT_PREFIX)
       file(COPY ${QT_PREFIX}/bin/Qt6${lib}.dll DESTINATION ${folder})
     endif()
   endforeach()
-  foreach(plugin platforms/qwindows styles/qwindowsvistastyle imageformats/qgif imageformats/qico
+  # The offscreen platform serves motorsctl print, which lays papers out with no window.
+  foreach(plugin platforms/qwindows platforms/qoffscreen styles/qwindowsvistastyle imageformats/qgif imageformats/qico
                  imageformats/qjpeg imageformats/qsvg iconengines/qsvgicon tls/qschannelbackend
                  tls/qcertonlybackend networkinformation/qnetworklistmanager)
     if(EXISTS ${QT_PREFIX}/plugins/${plugin}.dll)

@@ -7,7 +7,8 @@
 ;   makensis -DVERSION=1.0.0 -DBUILD=491772 -DSTAGE=<program folder> -DOUT=<setup.exe>
 ;            -DICON=<app_icon.ico> carvane.nsi
 
-Unicode true
+; The program is 64-bit; so is its installer (Unicode, like every amd64 target).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
