@@ -196,7 +196,11 @@ void ListScreen::focusChanged(QWidget* old, QWidget* now) {
   } else if (returnTo_.inSheet) {
     // The focus left the sheet: it closed, or the window lost the focus
     // while it is open (then the sheet keeps it for when the window is back).
-    if (!sheetShown()) QTimer::singleShot(0, this, &ListScreen::returnFocus);
+    // Looked at once the event is over: the focus also moves while a card is
+    // being destroyed, when the widget tree must not be walked.
+    QTimer::singleShot(0, this, [this] {
+      if (returnTo_.flat >= 0 && returnTo_.inSheet && !sheetShown()) returnFocus();
+    });
   } else if (now) {
     returnTo_ = {};
   }
