@@ -164,8 +164,12 @@ TEST_F(RemovalTest, JobPaymentsKeepTheirModeAndOldJobsReadAsBefore) {
   EXPECT_EQ(j.payments[0].mode, "upi");
   EXPECT_EQ(j.payments[0].amount, 700);
   EXPECT_EQ(j.paid, 700);
+  // The stored text, taken before reopening replaces the record j refers to:
+  // the payment's mode comes back from the file as it went in.
+  const std::string before = j.toJson();
   reopen();
-  EXPECT_EQ(s().jobs().byId(job)->payments, j.payments);
+  EXPECT_EQ(s().jobs().byId(job)->toJson(), before);
+  EXPECT_EQ(s().jobs().byId(job)->payments.at(0).mode, "upi");
 
   // A job stored before payments had modes keeps its text and its paid total.
   const std::string old =
