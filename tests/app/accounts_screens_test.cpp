@@ -30,45 +30,21 @@
 #include "app/widgets/money_field.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
+#include "vehicles_tab_fixture.h"
 
 namespace motors {
 namespace {
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
-class AccountsScreensTest : public ::testing::Test {
+class AccountsScreensTest : public VehiclesTabTest {
  protected:
   void SetUp() override {
-    LocalDateTime::setClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
+    VehiclesTabTest::SetUp();
     initI18n(&langPrefs);
     setLang(QStringLiteral("en"));
-    app = std::make_unique<MotorsApp>(std::make_shared<MemoryPreferences>());
-    app->startNow();
-    ctx = std::make_unique<ScreenContext>(ScreenContext{*app, {}});
-    savedDialogs = platformDialogs();
-    platformDialogs().confirm = [this](QWidget*, const QString& title, const QString&, const QString&,
-                                       const QString&) {
-      asked << title;
-      return answer;
-    };
-    auto* s = new VehiclesScreen(*ctx);
-    screen.reset(s);
-    s->resize(900, 1400);
-    s->show();
-    QApplication::setActiveWindow(s);
+    openVehicles();
     QTest::mouseClick(screen->findChild<QWidget*>("vehicles.chip.all"), Qt::LeftButton);
-  }
-  void TearDown() override {
-    screen.reset();
-    app.reset();
-    platformDialogs() = savedDialogs;
-    LocalDateTime::setClock({});
-  }
-
-  MotorStore& store() { return app->store(); }
-  VehiclesScreen* vehicles() { return static_cast<VehiclesScreen*>(screen.get()); }
-  static void pump() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
 
   // A bought car sold for price, the first payment taken with the sale.
@@ -96,50 +72,8 @@ class AccountsScreensTest : public ::testing::Test {
     return id;
   }
 
-  QWidget* cardOf(int64_t vehicleId) {
-    for (QWidget* c : vehicles()->listItems())
-      if (c->property("vehicleId").toLongLong() == vehicleId) return c;
-    return nullptr;
-  }
-  QString figure(int64_t vehicleId, const char* key) {
-    QWidget* c = cardOf(vehicleId);
-    if (!c) return QStringLiteral("<no card>");
-    auto* cell = c->findChild<QWidget*>(QStringLiteral("figure.") + QLatin1String(key));
-    return cell ? cell->findChild<QLabel*>("value")->text() : QStringLiteral("<none>");
-  }
-  void pick(int64_t vehicleId, const char* action) {
-    QWidget* card = cardOf(vehicleId);
-    ASSERT_NE(card, nullptr) << vehicleId;
-    QTest::mouseClick(card->findChild<QToolButton*>("more"), Qt::LeftButton);
-    QMenu* menu = card->findChild<QMenu*>();
-    ASSERT_NE(menu, nullptr);
-    QAction* a = menu->findChild<QAction*>(QStringLiteral("vehicleMenu.") + QLatin1String(action));
-    ASSERT_NE(a, nullptr) << action;
-    a->trigger();
-    menu->close();
-    QApplication::setActiveWindow(screen->window());
-    pump();
-  }
-  FormSheet* sheet(const char* form) {
-    pump();
-    for (FormSheet* s : screen->window()->findChildren<FormSheet*>())
-      if (s->isVisible() && s->property("formName").toString() == QLatin1String(form)) return s;
-    return nullptr;
-  }
-  static void type(QWidget* sheet, const char* name, const char* text) {
-    auto* money = sheet->findChild<MoneyField*>(QLatin1String(name));
-    QLineEdit* e = money ? money->lineEdit() : sheet->findChild<QLineEdit*>(QLatin1String(name));
-    ASSERT_NE(e, nullptr) << name;
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, u(text));
-  }
-  static void press(FormSheet* sheet) {
-    QWidget* target = QApplication::focusWidget();
-    if (!target || !sheet->isAncestorOf(target)) target = sheet;
-    QTest::keyClick(target, Qt::Key_Return);
-    pump();
-  }
+  using VehiclesTabTest::press;
+  static void press(FormSheet* sheet) { press(sheet, Qt::Key_Return); }
   static QString label(QWidget* in, const char* name) {
     auto* l = in->findChild<QLabel*>(QLatin1String(name));
     return l ? l->text() : QStringLiteral("<none>");
@@ -160,12 +94,6 @@ class AccountsScreensTest : public ::testing::Test {
 
   MemoryPreferences langPrefs;
   QTemporaryDir dir;
-  std::unique_ptr<MotorsApp> app;
-  std::unique_ptr<ScreenContext> ctx;
-  std::unique_ptr<QWidget> screen;
-  PlatformDialogs savedDialogs;
-  QStringList asked;
-  bool answer = true;
   int64_t lastPaymentId = 0;
 };
 
