@@ -83,6 +83,17 @@ fetch_sources() {
 srcdir() { find "$kit/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | sort | tail -1; }
 
 # --- Qt ---------------------------------------------------------------------
+# logged LOG COMMAND...: runs COMMAND into LOG, and shows LOG's end when it fails.
+logged() {
+  local out=$1
+  shift
+  "$@" >"$out" 2>&1 || { tail -40 "$out"; exit 1; }
+}
+# A configured Qt module's build folder (the current one) built and installed.
+build_qt_module() {
+  logged "$kit/build/$1-build.log" cmake --build . --parallel "$jobs"
+  cmake --install . >/dev/null
+}
 qt_base() {
   local src
   src=$(srcdir qt6-base)
@@ -91,18 +102,15 @@ qt_base() {
   mkdir -p "$kit/build/qtbase"
   cd "$kit/build/qtbase"
   # Qt's host tools (moc, rcc, uic) come from Debian's matching qt6-base-dev.
-  "$src/configure" -prefix "$kit/qt" -xplatform win32-g++ \
+  logged "$kit/build/qtbase-configure.log" "$src/configure" -prefix "$kit/qt" -xplatform win32-g++ \
     -device-option CROSS_COMPILE=$triple- \
     -qt-host-path /usr -release -shared -nomake examples -nomake tests \
     -no-opengl -no-dbus -no-icu -no-feature-sql -no-feature-tabletevent \
     -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-harfbuzz -qt-freetype -schannel -no-openssl \
     -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_CROSSCOMPILING_EMULATOR= >"$kit/build/qtbase-configure.log" 2>&1 ||
-    { tail -40 "$kit/build/qtbase-configure.log"; exit 1; }
-  cmake --build . --parallel "$jobs" >"$kit/build/qtbase-build.log" 2>&1 ||
-    { tail -40 "$kit/build/qtbase-build.log"; exit 1; }
-  cmake --install . >/dev/null
+    -DCMAKE_CROSSCOMPILING_EMULATOR=
+  build_qt_module qtbase
 }
 qt_svg() {
   local src
@@ -114,14 +122,11 @@ qt_svg() {
   rm -rf "$kit/build/qtsvg"
   mkdir -p "$kit/build/qtsvg"
   cd "$kit/build/qtsvg"
-  "$kit/qt/bin/qt-configure-module" "$src" -- \
+  logged "$kit/build/qtsvg-configure.log" "$kit/qt/bin/qt-configure-module" "$src" -- \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_CROSSCOMPILING_EMULATOR= >"$kit/build/qtsvg-configure.log" 2>&1 ||
-    { tail -40 "$kit/build/qtsvg-configure.log"; exit 1; }
-  cmake --build . --parallel "$jobs" >"$kit/build/qtsvg-build.log" 2>&1 ||
-    { tail -40 "$kit/build/qtsvg-build.log"; exit 1; }
-  cmake --install . >/dev/null
+    -DCMAKE_CROSSCOMPILING_EMULATOR=
+  build_qt_module qtsvg
 }
 
 # --- simdjson: the single-file amalgamation of Debian's source ---------------
