@@ -6,8 +6,8 @@
 #   - motorsctl.exe reset-demo, show, export-backup (byte-identical to the Linux
 #     program's backup of the same store) and print job 1 --pdf,
 #   - the installer silently (/S): program folder, Start-menu entry, the
-#     installed program's first frame with the demo shop, screenshots in
-#     English and Hindi, then the uninstaller (program gone, data kept).
+#     installed program's first frame with the demo shop, screenshots of its
+#     window in English and Hindi, then the uninstaller (program gone, data kept).
 #
 #   wine-check.sh BUILD_DIR [LINUX_BUILD_DIR]
 # Screenshots go to BUILD_DIR/wine-shots/. Exits non-zero on the first failure.
@@ -89,9 +89,17 @@ data_unix="$WINEPREFIX/drive_c/shops/Rāj Kumār/motors data"
 first_frame() { # first_frame EXE [env...]
   local exe=$1
   shift
-  local out
-  out=$(env "$@" timeout 180 wine "$exe" --quit-after-first-frame 2>&1 | tr -d '\r') || { echo "$out" | tail -5; return 1; }
-  [[ "$out" == *"first frame painted"* ]] || { echo "$out" | tail -5; return 1; }
+  # Into a file, not a pipe: after a crash Wine's debugger keeps a pipe open.
+  local log="$work/first-frame.log" rc=0
+  env "$@" timeout 180 wine "$exe" --quit-after-first-frame >"$log" 2>&1 </dev/null || rc=$?
+  if [ $rc -ne 0 ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w || true
+  fi
+  if [ $rc -ne 0 ] || ! grep -q "first frame painted" "$log"; then
+    grep -v ':fixme:' "$log" | tail -5
+    return 1
+  fi
 }
 check "carvane.exe first frame, store in a folder with a space and non-ASCII letters" \
   first_frame "$folder/carvane.exe" MOTORS_PREFS="$data_win"
@@ -114,7 +122,12 @@ if [ -x "$linux_build/tools/motorsctl/motorsctl" ]; then
   cp -r "$data_unix" "$work/linux-copy"
   MOTORS_PREFS="$work/linux-copy" "$linux_build/tools/motorsctl/motorsctl" export-backup "$work/linux.json" >/dev/null
   ctl export-backup 'C:\shops\windows.json' >/dev/null
-  check "backup byte-identical to the Linux one" cmp "$work/linux.json" "$WINEPREFIX/drive_c/shops/windows.json"
+  # Byte for byte but for the moment of the export, which the envelope records.
+  same_backup() {
+    cmp <(sed 's/"exported_at":"[^"]*"//' "$work/linux.json") \
+        <(sed 's/"exported_at":"[^"]*"//' "$WINEPREFIX/drive_c/shops/windows.json")
+  }
+  check "backup byte-identical to the Linux one (but for its export time)" same_backup
 fi
 unset MOTORS_PREFS
 
@@ -149,16 +162,10 @@ else
     wineserver -w
   }
   shoot installed-en
-  if [ -x "$build/tools/snapshot/snapshot.exe" ]; then
-    for lang in en hi; do
-      if wine "$build/tools/snapshot/snapshot.exe" --out "C:\\shot-$lang.png" --lang "$lang" >/dev/null 2>&1 &&
-         cp "$WINEPREFIX/drive_c/shot-$lang.png" "$shots/snapshot-$lang.png"; then
-        ok "snapshot.exe --lang $lang"
-      else
-        bad "snapshot.exe --lang $lang"
-      fi
-    done
-  fi
+  # The same window in Hindi: the language the user picked is one stored value.
+  printf 'hi' >"$localappdata/TOLVEN/motors/app_lang.val"
+  shoot installed-hi
+  rm -f "$localappdata/TOLVEN/motors/app_lang.val"
 
   wine "$installed/uninstall.exe" /S
   sleep 3
