@@ -21,6 +21,7 @@ while [ $# -gt 0 ]; do
 done
 
 kit=${MOTORS_WINDOWS_KIT:-$HOME/.cache/motors-windows}
+only=${MOTORS_KIT_ONLY:-}
 mkdir -p "$kit"/{src,build,prefix,qt,stamps}
 times="$kit/times.txt"
 triple=x86_64-w64-mingw32
@@ -76,7 +77,10 @@ fetch_sources() {
   echo "deb-src http://deb.debian.org/debian bookworm main" >"$kit/apt/sources.list"
   apt_private update -q
   cd "$kit/src"
-  apt_private source -q qt6-base simdjson openssl
+  apt_private source -q simdjson
+  # The core's part of the kit (MOTORS_KIT_ONLY=core) needs no more.
+  [ "$only" = "core" ] && return 0
+  apt_private source -q qt6-base openssl
   # qtsvg's tarball has been missing from the archive before; the kit copes.
   apt_private source -q qt6-svg || log "qt6-svg source not to be had: icons are pre-rendered instead"
 }
@@ -178,9 +182,12 @@ googletest() {
   cmake --install "$kit/build/googletest" >/dev/null
 }
 
-only=${MOTORS_KIT_ONLY:-}
 host_packages
-step sources fetch_sources
+if [ "$only" = "core" ]; then
+  step sources-core fetch_sources
+else
+  step sources fetch_sources
+fi
 step simdjson simdjson
 step googletest googletest
 if [ "$only" != "core" ]; then
