@@ -157,9 +157,10 @@ else
     else
       bad "screenshot $name.png"
     fi
-    wine taskkill /IM carvane.exe /F >/dev/null 2>&1 || kill "$pid" 2>/dev/null || true
+    # Ends the program and anything it left (Wine's debugger after a crash).
+    wineserver -k >/dev/null 2>&1 || kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    wineserver -w
+    wineserver -w || true
   }
   shoot installed-en
   # The same window in Hindi: the language the user picked is one stored value.
