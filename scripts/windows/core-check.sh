@@ -32,15 +32,11 @@ trap cleanup EXIT
 
 # The Windows user, with a profile folder C:\users\Rāj Kumār. Test discovery
 # runs the test program under Wine at build time, so this comes first.
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME="$work/home" USER="Rāj Kumār" LOGNAME="Rāj Kumār"
-mkdir -p "$HOME"
-# MinGW-w64's own DLLs (C++ library, threads) from where Debian puts them.
-gcc_dlls=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix | sort -V | tail -1)
-export WINEPATH="$gcc_dlls;/usr/x86_64-w64-mingw32/lib"
+. "$root/scripts/windows/wine-user.sh"
 boot=$SECONDS
-wineboot -i >/dev/null 2>&1
-wineserver -w
+wine_user_prefix "$work"
+# MinGW-w64's own DLLs (C++ library, threads) from where Debian puts them.
+export WINEPATH="$gcc_dlls;/usr/x86_64-w64-mingw32/lib"
 echo "core-check: Wine prefix ready in $((SECONDS - boot)) s"
 
 # The kit's pkg-config files only: the build machine's simdjson is for Linux.
@@ -57,7 +53,6 @@ echo "core-check: built in $((SECONDS - compile)) s"
 
 # The store where the shop keeps it: under the user's profile, in a folder
 # with a space and Indian letters in its name.
-profile=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -1)
 winprofile='C:\users\'"${profile##*/}"
 export MOTORS_PREFS="$winprofile"'\Rāj Kumār\data'
 passed=0

@@ -40,11 +40,8 @@ check() { # check NAME COMMAND...
 }
 
 # --- the Windows user: "Rāj Kumār", profile in C:\users\Rāj Kumār -----------
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export HOME="$work/home" USER="Rāj Kumār" LOGNAME="Rāj Kumār"
-mkdir -p "$HOME"
-wineboot -i >/dev/null 2>&1
-wineserver -w
+. "$root/scripts/windows/wine-user.sh"
+wine_user_prefix "$work"
 # Windows has Nirmala UI for the Indian scripts; Wine has none, so the Noto
 # fonts stand in for it.
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
@@ -54,7 +51,6 @@ for f in /usr/share/fonts/truetype/noto/NotoSans-Regular.ttf /usr/share/fonts/tr
          /usr/share/fonts/truetype/noto/NotoSansTamil-Regular.ttf /usr/share/fonts/truetype/noto/NotoSansTamil-Bold.ttf; do
   [ -f "$f" ] && cp "$f" "$fonts/"
 done
-profile=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -1)
 echo "Windows user folder: ${profile#"$WINEPREFIX/drive_c/"}"
 localappdata="$profile/AppData/Local"
 
@@ -67,7 +63,6 @@ sleep 1
 # --- the test programs --------------------------------------------------------
 # Test programs run from the build folder: Qt's and MinGW-w64's DLLs are found
 # on Wine's path.
-gcc_dlls=$(ls -d /usr/lib/gcc/x86_64-w64-mingw32/*-posix | sort -V | tail -1)
 export WINEPATH="$kit/qt/bin;$gcc_dlls;/usr/x86_64-w64-mingw32/lib"
 if [ "${MOTORS_WINE_TESTS:-1}" = 1 ]; then
   if ctest --test-dir "$build" -L windows -N 2>/dev/null | grep -q "Total Tests: [1-9]"; then
