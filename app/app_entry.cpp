@@ -200,6 +200,8 @@ class StoreWaitPage : public QWidget {
 
 void setRootFactory(RootFactory factory) { rootFactory() = std::move(factory); }
 
+std::string storeFolder() { return defaultPrefsDir(); }
+
 bool raiseRunningCopy() {
   if (!askToRaise(instanceServerName(defaultPrefsDir()), 2000)) return false;
   sayRaised();

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/app_export.h"
 
@@ -42,6 +43,10 @@ APP_EXPORT QWidget* createShellRoot(Preferences& prefs, std::shared_ptr<StoreLoc
 // window to the front; true when it did, and this copy should then end.
 // Needs a QApplication.
 APP_EXPORT bool raiseRunningCopy();
+
+// The folder of this user's store (UTF-8; it may not exist yet); where a crash
+// report is written too.
+APP_EXPORT std::string storeFolder();
 
 // Needs a QApplication. nullptr when the window cannot be made. The store
 // opens only once this run holds its lock: while another program holds it,

@@ -122,6 +122,7 @@ void quietKeyboardNoise() {
 int main(int argc, char** argv) {
 #ifdef _WIN32
   carvane::attachConsole();
+  carvane::installCrashTrace(motors::storeFolder().c_str());
   carvane::ComApartment com;
 #endif
   if (hasArg(argc, argv, "--version")) {

@@ -10,6 +10,11 @@ namespace carvane {
 // opens a console of its own. Without either the program runs without a console.
 void attachConsole();
 
+// On a crash, writes the faulting code and a stack of module+offset lines to
+// standard error and to crash.txt in the given folder (UTF-8 path), so a report
+// from a shop's PC can be read against the build's symbols.
+void installCrashTrace(const char* folderUtf8);
+
 // Single-threaded COM apartment for the UI thread, released at the end of the run.
 class ComApartment {
  public:

@@ -51,7 +51,7 @@ host_packages() {
   local need=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-tools dpkg-dev cmake ninja-build perl python3 qt6-base-dev qt6-base-dev-tools
     qt6-svg-dev libqt6svg6 wine wine64 nsis msitools librsvg2-bin zip unzip xvfb xauth
-    googletest imagemagick)
+    googletest imagemagick patch)
   local missing=()
   for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -98,10 +98,22 @@ build_qt_module() {
   logged "$kit/build/$1-build.log" cmake --build . --parallel "$jobs"
   cmake --install . >/dev/null
 }
+# Our fixes to Qt's source (scripts/windows/patches/qtbase-*.patch), each
+# applied once: a patch that is already in is left alone.
+qt_patches() { cat "$here"/patches/qtbase-*.patch 2>/dev/null; }
+apply_qt_patches() {
+  local src=$1 p
+  for p in "$here"/patches/qtbase-*.patch; do
+    [ -f "$p" ] || continue
+    if patch -d "$src" -p1 -R --dry-run -s -f <"$p" >/dev/null 2>&1; then continue; fi
+    patch -d "$src" -p1 -N -s <"$p" || { echo "patch $p does not apply" >&2; exit 1; }
+  done
+}
 qt_base() {
   local src
   src=$(srcdir qt6-base)
   [ -n "$src" ] || { echo "no qt6-base source" >&2; exit 1; }
+  apply_qt_patches "$src"
   rm -rf "$kit/build/qtbase"
   mkdir -p "$kit/build/qtbase"
   cd "$kit/build/qtbase"
@@ -114,6 +126,12 @@ qt_base() {
     -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_CROSSCOMPILING_EMULATOR=
+  build_qt_module qtbase
+}
+# A kit built before a patch was added takes it by rebuilding what it touches.
+qt_base_patched() {
+  apply_qt_patches "$(srcdir qt6-base)"
+  cd "$kit/build/qtbase"
   build_qt_module qtbase
 }
 qt_svg() {
@@ -193,6 +211,7 @@ step googletest googletest
 if [ "$only" != "core" ]; then
   step openssl openssl
   step qtbase qt_base
+  step "qtbase-patches-$(qt_patches | sha256sum | cut -c1-12)" qt_base_patched
   step qtsvg qt_svg
 fi
 log "kit ready in $kit"
