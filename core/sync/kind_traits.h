@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -16,114 +17,106 @@ namespace motors::sync_detail {
 
 using RefIds = std::optional<int64_t>[2];
 
+// A kind's records are the store's list of that record type, found in the
+// store's table of lists (a type named twice there does not compile).
+template <class R>
+struct StoredKind {
+  using Record = R;
+  static const RecordList<R>& list(const MotorStore& s) {
+    return s.*(std::get<StoreList<R>>(StoreLists::kTable).member);
+  }
+};
+
 template <size_t K>
 struct KindAt;
 
 template <>
-struct KindAt<kKindVehicle> {
-  using Record = Vehicle;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.vehicles(); }
+struct KindAt<kKindVehicle> : StoredKind<Vehicle> {
   static void refIds(const Record&, RefIds&) {}
 };
 template <>
-struct KindAt<kKindSale> {
-  using Record = Sale;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.sales(); }
+struct KindAt<kKindSale> : StoredKind<Sale> {
   static void refIds(const Record& r, RefIds& out) { out[0] = r.vehicleId; }
 };
 template <>
-struct KindAt<kKindPayment> {
-  using Record = Payment;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.payments(); }
+struct KindAt<kKindPayment> : StoredKind<Payment> {
   static void refIds(const Record& r, RefIds& out) { out[0] = r.vehicleId; }
 };
 template <>
-struct KindAt<kKindVendor> {
-  using Record = Vendor;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.vendors(); }
+struct KindAt<kKindVendor> : StoredKind<Vendor> {
   static void refIds(const Record&, RefIds&) {}
 };
 template <>
-struct KindAt<kKindPart> {
-  using Record = Part;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.parts(); }
+struct KindAt<kKindPart> : StoredKind<Part> {
   static void refIds(const Record& r, RefIds& out) {
     out[0] = r.sourceVehicleId;
     out[1] = r.vendorId;
   }
 };
 template <>
-struct KindAt<kKindEnquiry> {
-  using Record = Enquiry;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.enquiries(); }
+struct KindAt<kKindEnquiry> : StoredKind<Enquiry> {
   static void refIds(const Record& r, RefIds& out) {
     out[0] = r.vehicleId;
     out[1] = r.partId;
   }
 };
 template <>
-struct KindAt<kKindJob> {
-  using Record = Job;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.jobs(); }
+struct KindAt<kKindJob> : StoredKind<Job> {
   static void refIds(const Record&, RefIds&) {}
 };
 template <>
-struct KindAt<kKindPartMove> {
-  using Record = PartMove;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.partMoves(); }
+struct KindAt<kKindPartMove> : StoredKind<PartMove> {
   static void refIds(const Record& r, RefIds& out) {
     out[0] = r.partId;
     out[1] = r.jobId;
   }
 };
 template <>
-struct KindAt<kKindJobPart> {
-  using Record = JobPart;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.jobParts(); }
+struct KindAt<kKindJobPart> : StoredKind<JobPart> {
   static void refIds(const Record& r, RefIds& out) {
     out[0] = r.jobId;
     out[1] = r.partId;
   }
 };
 template <>
-struct KindAt<kKindAppointment> {
-  using Record = Appointment;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.appointments(); }
+struct KindAt<kKindAppointment> : StoredKind<Appointment> {
   static void refIds(const Record& r, RefIds& out) { out[0] = r.vehicleId; }
 };
 template <>
-struct KindAt<kKindExpense> {
-  using Record = Expense;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.expenses(); }
+struct KindAt<kKindExpense> : StoredKind<Expense> {
   static void refIds(const Record&, RefIds&) {}
 };
 template <>
-struct KindAt<kKindPo> {
-  using Record = PurchaseOrder;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.purchaseOrders(); }
+struct KindAt<kKindPo> : StoredKind<PurchaseOrder> {
   static void refIds(const Record& r, RefIds& out) { out[0] = r.vendorId; }
 };
 template <>
-struct KindAt<kKindPoLine> {
-  using Record = POLine;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.poLines(); }
+struct KindAt<kKindPoLine> : StoredKind<POLine> {
   static void refIds(const Record& r, RefIds& out) {
     out[0] = r.poId;
     out[1] = r.partId;
   }
 };
 template <>
-struct KindAt<kKindCare> {
-  using Record = CareVehicle;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.cares(); }
+struct KindAt<kKindCare> : StoredKind<CareVehicle> {
   static void refIds(const Record& r, RefIds& out) { out[0] = r.vehicleId; }
 };
 template <>
-struct KindAt<kKindReminder> {
-  using Record = Reminder;
-  static const RecordList<Record>& list(const MotorStore& s) { return s.reminders(); }
+struct KindAt<kKindReminder> : StoredKind<Reminder> {
   static void refIds(const Record& r, RefIds& out) { out[0] = r.careId; }
 };
+
+// Every stored list travels as a kind, and every kind is a stored list: a list
+// added to the store without its kind here (or the other way) does not compile.
+static_assert(kSyncKindCount == StoreLists::kCount, "every record list of the store is a sync kind");
+template <class T, class... Ts>
+inline constexpr size_t kTimesIn = (size_t{std::is_same_v<T, Ts>} + ...);
+template <size_t... K>
+constexpr bool kindsAreDistinctLists(std::index_sequence<K...>) {
+  return ((kTimesIn<typename KindAt<K>::Record, typename KindAt<K>::Record...> == 1) && ...);
+}
+static_assert(kindsAreDistinctLists(std::make_index_sequence<kSyncKindCount>{}),
+              "two sync kinds name the same record list");
 
 // Calls f(std::integral_constant<size_t, K>{}) for every kind in order.
 template <class F>
