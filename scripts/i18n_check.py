@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that assets/i18n.json translates every text the program shows.
 
-Scans the C++ sources under app/, weblink/ and tools/ for literal texts passed to t("...")
+Scans the C++ sources under app/, core/, weblink/ and tools/ for literal texts passed to t("...")
 or marked with tr_noop("..."), and fails when any language of the catalogue other
 than English lacks one of them (or has it empty). Prints what is missing.
 Every translation in the catalogue must also keep the placeholders of its
@@ -211,7 +211,7 @@ def main(argv):
     args = parser.parse_args(argv)
 
     catalogue_path = args.catalogue or os.path.join(args.root, "assets", "i18n.json")
-    sources = args.sources or [os.path.join(args.root, d) for d in ("app", "weblink", "tools")]
+    sources = args.sources or [os.path.join(args.root, d) for d in ("app", "core", "weblink", "tools")]
     try:
         with open(catalogue_path, encoding="utf-8") as f:
             catalogue = json.load(f)

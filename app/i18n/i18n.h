@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/app_export.h"
+#include "core/text/catalogue.h"
 
 namespace motors {
 
@@ -71,7 +72,5 @@ APP_EXPORT QString t(const QString& english);
 APP_EXPORT QString t(const char* english);
 APP_EXPORT QString t(const std::string& english);
 
-// Marks a literal English text for the catalogue without translating it.
-constexpr const char* tr_noop(const char* english) { return english; }
 
 }  // namespace motors

@@ -29,6 +29,7 @@
 #include "core/format/format.h"
 #include "core/front_desk/front_desk.h"
 #include "core/store/motor_store.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -79,13 +80,13 @@ FormSheet* openEnquiryForm(QWidget* screen, MotorStore& store) {
   const QList<FormField*> fields{name, contact, vehicle, source, message};
   const QList<QWidget*> rows(fields.begin(), fields.end());
   return openFormSheet(screen, t("New enquiry"), rows, fields, [=, &store]() {
-    if (!optionalText(name) && !optionalText(contact)) {
-      name->setError(t("Enter the customer's name or contact."));
-      return false;
-    }
     Enquiry e;
     e.name = optionalText(name);
     e.contact = optionalText(contact);
+    if (const FieldCheck problem = checkEnquiry(e)) {
+      name->setError(t(problem->message.data()));
+      return false;
+    }
     e.vehicleId = vehicle->combo()->currentData().toLongLong();
     e.leadSrc = source->combo()->currentData().toString().toStdString();
     e.message = optionalText(message);

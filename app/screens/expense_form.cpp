@@ -11,6 +11,7 @@
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/buying.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -27,8 +28,10 @@ FormSheet* openExpenseForm(QWidget* screen, MotorStore& store) {
   const QList<QWidget*> rows(fields.begin(), fields.end());
   return openFormSheet(screen, t("Add expense"), rows, fields, [=, &store]() {
     const double value = fieldNumber(amount);
-    if (!(value > 0)) {
-      amount->setError(t("Enter an amount above 0."));
+    Expense typed;
+    typed.amount = value;
+    if (const FieldCheck problem = checkExpense(typed)) {
+      amount->setError(t(problem->message.data()));
       return false;
     }
     Expense e;

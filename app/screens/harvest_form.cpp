@@ -14,6 +14,7 @@
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/text/text_util.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -51,8 +52,8 @@ FormSheet* showHarvest(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) {
   };
   auto save = [form, &store, vehicleId](FormSheet& sheet) {
     const std::string name = trim(form->name->text().toStdString());
-    if (name.empty()) {
-      form->nameBox->setError(t("Enter the part name."));
+    if (const FieldCheck problem = checkHarvestedPart(name)) {
+      form->nameBox->setError(t(problem->message.data()));
       return false;
     }
     const double typed = parseNum(form->qty->text().toStdString());

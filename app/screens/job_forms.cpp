@@ -18,6 +18,7 @@
 #include "core/store/motor_store.h"
 #include "core/vehicles/sale_figures.h"
 #include "core/workshop/workshop_rules.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -45,14 +46,14 @@ FormSheet* openNewJobForm(QWidget* screen, MotorStore& store) {
   const QList<FormField*> fields{customer, contact, reg, desc, odometer, complaints, labour};
   const QList<QWidget*> rows(fields.begin(), fields.end());
   return openFormSheet(screen, t("New job card"), rows, fields, [=, &store]() {
-    if (!optionalText(customer) && !optionalText(reg)) {
-      customer->setError(t("Enter the customer's name or the vehicle registration."));
-      return false;
-    }
     Job job = newJob(LocalDateTime::now());
     job.customerName = optionalText(customer);
     job.contact = optionalText(contact);
     job.vehicleReg = optionalText(reg);
+    if (const FieldCheck problem = checkJob(job)) {
+      customer->setError(t(problem->message.data()));
+      return false;
+    }
     job.vehicleDesc = optionalText(desc);
     job.odometer = wholeNumber(odometer->text());
     job.complaints = optionalText(complaints);
@@ -83,8 +84,10 @@ FormSheet* openJobLineForm(QWidget* screen, MotorStore& store, int64_t jobId) {
   const QList<QWidget*> rows{from, name, besideEachOther(qty, rate), cost};
   return openFormSheet(screen, t("Add part / item"), rows, fields, [=, &store]() {
     const auto itemName = optionalText(name);
-    if (!itemName) {
-      name->setError(t("Enter an item name."));
+    JobPart typed;
+    typed.name = itemName.value_or("");
+    if (const FieldCheck problem = checkJobLine(typed)) {
+      name->setError(t(problem->message.data()));
       return false;
     }
     const Job* job = store.jobs().byId(jobId);

@@ -12,6 +12,7 @@
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/workshop_rules.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -91,8 +92,10 @@ FormSheet* openPartForm(QWidget* screen, MotorStore& store, std::optional<int64_
   const QString title = existing ? t("Edit part") : t("Add part");
   return openFormSheet(screen, title, rows, fields, [=, &store]() {
     const auto partName = optionalText(name);
-    if (!partName) {
-      name->setError(t("Enter the part's name."));
+    Part typed;
+    typed.name = partName.value_or("");
+    if (const FieldCheck problem = checkPart(typed)) {
+      name->setError(t(problem->message.data()));
       return false;
     }
     Part part;
@@ -141,8 +144,8 @@ FormSheet* openPartMoveForm(QWidget* screen, MotorStore& store, int64_t partId, 
       (receipt ? t("Receive stock") : t("Sell (counter)")) + QStringLiteral(" · ") + qs(part->name);
   return openFormSheet(screen, title, {qty, rate, party}, fields, [=, &store]() {
     const double quantity = fieldNumber(qty);
-    if (!(quantity > 0)) {
-      qty->setError(t("Enter a quantity above 0."));
+    if (const FieldCheck problem = checkStockQuantity(quantity)) {
+      qty->setError(t(problem->message.data()));
       return false;
     }
     if (!store.parts().byId(partId)) return recordGone(screen);

@@ -29,6 +29,7 @@
 #include "core/store/motor_store.h"
 #include "core/vehicles/sale_figures.h"
 #include "core/text/text_util.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -191,8 +192,8 @@ FormSheet* showPaymentForm(ScreenContext& ctx, QWidget* screen, int64_t vehicleI
   };
   auto save = [form, &store, vehicleId](FormSheet& sheet) {
     const double amount = form->amount->value();
-    if (!(amount > 0)) {
-      form->amountBox->setError(t("Enter an amount above 0."));
+    if (const FieldCheck problem = checkPaymentAmount(amount)) {
+      form->amountBox->setError(t(problem->message.data()));
       return false;
     }
     if (!store.vehicleById(vehicleId)) {

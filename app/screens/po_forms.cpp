@@ -13,6 +13,7 @@
 #include "core/records/new_records.h"
 #include "core/store/motor_store.h"
 #include "core/workshop/buying.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -56,8 +57,10 @@ FormSheet* openPOLineForm(QWidget* screen, MotorStore& store, int64_t poId) {
   const QList<QWidget*> rows{from, name, besideEachOther(qty, rate)};
   return openFormSheet(screen, t("Add line item"), rows, fields, [=, &store]() {
     const auto itemName = optionalText(name);
-    if (!itemName) {
-      name->setError(t("Enter an item name."));
+    POLine typed;
+    typed.name = itemName.value_or("");
+    if (const FieldCheck problem = checkPoLine(typed)) {
+      name->setError(t(problem->message.data()));
       return false;
     }
     const PurchaseOrder* po = store.purchaseOrders().byId(poId);

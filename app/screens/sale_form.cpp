@@ -18,6 +18,7 @@
 #include "core/figures/accounts.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/sale_figures.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -79,8 +80,8 @@ void showSaleForm(ScreenContext& ctx, QWidget* screen, int64_t vehicleId) {
       return false;
     }
     const double price = form->price->value();
-    if (!(price > 0)) {
-      form->priceBox->setError(t("Enter a sale price above 0."));
+    if (const FieldCheck problem = checkSalePrice(price)) {
+      form->priceBox->setError(t(problem->message.data()));
       return false;
     }
     form->priceBox->setError({});

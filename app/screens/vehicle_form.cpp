@@ -27,6 +27,7 @@
 #include "core/records/new_records.h"
 #include "core/store/motor_store.h"
 #include "core/text/text_util.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -349,8 +350,11 @@ void showVehicleForm(ScreenContext& ctx, QWidget* screen, std::optional<int64_t>
 
   auto save = [form, &store, vehicleId](FormSheet& sheet) {
     auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-    if (trim(text(form->make)).empty() && trim(text(form->regNo)).empty()) {
-      form->makeBox->setError(t("Enter a make or a registration number."));
+    Vehicle typed;
+    typed.make = text(form->make);
+    typed.regNo = text(form->regNo);
+    if (const FieldCheck problem = checkVehicle(typed)) {
+      form->makeBox->setError(t(problem->message.data()));
       return false;
     }
     form->makeBox->setError({});

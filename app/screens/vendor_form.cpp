@@ -5,6 +5,7 @@
 #include "app/screens/workshop_forms.h"
 #include "app/widgets/form_sheet.h"
 #include "core/store/motor_store.h"
+#include "core/records/field_checks.h"
 
 namespace motors {
 
@@ -24,8 +25,10 @@ FormSheet* openVendorForm(QWidget* screen, MotorStore& store, std::optional<int6
   const QList<QWidget*> rows(fields.begin(), fields.end());
   return openFormSheet(screen, existing ? t("Edit vendor") : t("Add vendor"), rows, fields, [=, &store]() {
     const auto vendorName = optionalText(name);
-    if (!vendorName) {
-      name->setError(t("Enter the vendor's name."));
+    Vendor typed;
+    typed.name = vendorName.value_or("");
+    if (const FieldCheck problem = checkVendor(typed)) {
+      name->setError(t(problem->message.data()));
       return false;
     }
     Vendor v;

@@ -13,6 +13,7 @@
 #include "core/json/read_rules.h"
 #include "core/vehicles/custody.h"
 #include "core/vehicles/sale_figures.h"
+#include "core/records/field_checks.h"
 #include "tools/motorsctl/cli.h"
 
 namespace motors::cli {
@@ -202,7 +203,7 @@ int sellCmd(Context& c) {
   const Vehicle* v = findVehicle(c, a.positional[0]);
   if (!v) return noVehicle(a.positional[0]);
   auto price = amountText(a.positional[1]);
-  if (!price || *price <= 0) return fail("the sale price must be above 0");
+  if (!price || checkSalePrice(*price)) return fail("the sale price must be above 0");
   std::string mode = a.opt("mode").value_or("cash");
   if (!validPayMode(mode)) return fail("--mode is one of cash, upi, bank, finance");
   std::optional<double> paidNow;
@@ -254,7 +255,7 @@ int payCmd(Context& c) {
   const SaleAccount before = saleAccount(*c.store, v->id);
   if (!before.canTakePayment) return fail("vehicle " + a.positional[0] + " has no sale");
   auto amount = amountText(a.positional[1]);
-  if (!amount || *amount <= 0) return fail("the amount must be above 0");
+  if (!amount || checkPaymentAmount(*amount)) return fail("the amount must be above 0");
   std::string mode = a.opt("mode").value_or("cash");
   if (!validPayMode(mode)) return fail("--mode is one of cash, upi, bank, finance");
   Payment p;
