@@ -202,6 +202,8 @@ void setRootFactory(RootFactory factory) { rootFactory() = std::move(factory); }
 
 std::string storeFolder() { return defaultPrefsDir(); }
 
+void setLibraryClock(std::function<LocalDateTime()> clock) { LocalDateTime::setClock(std::move(clock)); }
+
 bool raiseRunningCopy() {
   if (!askToRaise(instanceServerName(defaultPrefsDir()), 2000)) return false;
   sayRaised();

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/app_export.h"
+#include "core/time/local_date_time.h"
 
 namespace motors {
 
@@ -47,6 +48,15 @@ APP_EXPORT bool raiseRunningCopy();
 // The folder of this user's store (UTF-8; it may not exist yet); where a crash
 // report is written too.
 APP_EXPORT std::string storeFolder();
+
+// The clock the app library reads "now" from (empty: the system's). On Windows
+// app.dll holds its own copy of the core, so a program that also reads the
+// core's clock itself sets both through setShopClock.
+APP_EXPORT void setLibraryClock(std::function<LocalDateTime()> clock);
+inline void setShopClock(std::function<LocalDateTime()> clock) {
+  LocalDateTime::setClock(clock);
+  setLibraryClock(std::move(clock));
+}
 
 // Needs a QApplication. nullptr when the window cannot be made. The store
 // opens only once this run holds its lock: while another program holds it,

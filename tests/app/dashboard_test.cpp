@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/app_entry.h"
 #include "app/screens/dashboard_screen.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
@@ -38,7 +39,7 @@ class DashboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The demo shop is seeded relative to this day: every dated record falls in January.
-    LocalDateTime::setClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
+    setShopClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
     app = std::make_unique<MotorsApp>(std::make_shared<MemoryPreferences>());
     app->startNow();
     ctx = std::make_unique<ScreenContext>(ScreenContext{*app, {}});
@@ -50,7 +51,7 @@ class DashboardTest : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     app.reset();
-    LocalDateTime::setClock({});
+    setShopClock({});
   }
 
   MotorStore& store() { return app->store(); }

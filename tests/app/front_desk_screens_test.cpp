@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/app_entry.h"
 #include "app/i18n/i18n.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/url_launcher.h"
@@ -45,7 +46,7 @@ LocalDateTime day(int y, int m, int d) { return LocalDateTime::fromParts(y, m, d
 class FrontDeskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LocalDateTime::setClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
+    setShopClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
     app = std::make_unique<MotorsApp>(std::make_shared<MemoryPreferences>());
     app->startNow();
     store().clearAll();
@@ -71,7 +72,7 @@ class FrontDeskTest : public ::testing::Test {
     app.reset();
     urlOpener() = savedOpener;
     platformDialogs() = savedDialogs;
-    LocalDateTime::setClock({});
+    setShopClock({});
   }
 
   MotorStore& store() { return app->store(); }

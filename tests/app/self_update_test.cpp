@@ -19,9 +19,17 @@
 #include "app/widgets/message_bar.h"
 #include "core/prefs/memory_preferences.h"
 #include "family_stand_in.h"
+#include "core/platform/system.h"
 
 namespace motors {
 namespace {
+
+// The variable the system's temporary folder is read from.
+#ifdef _WIN32
+constexpr char kTempFolderVar[] = "TMP";
+#else
+constexpr char kTempFolderVar[] = "TMPDIR";
+#endif
 
 using test::FamilyStandIn;
 using test::waitUntil;
@@ -62,8 +70,8 @@ class SelfUpdate : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp_.isValid());
-    oldTmp_ = qgetenv("TMPDIR");
-    qputenv("TMPDIR", tmp_.path().toUtf8());
+    oldTmp_ = platform::envVar(kTempFolderVar);
+    platform::setEnvVar(kTempFolderVar, tmp_.path().toUtf8().toStdString());
     setFamilyPreferences(&prefs_);
     setVeskUpdatePublicKeyForTests(kTestKey);
     QDir(tmp_.path()).mkpath("program");
@@ -87,8 +95,7 @@ class SelfUpdate : public ::testing::Test {
     setVeskProgramForTests(std::nullopt);
     setVeskUpdatePublicKeyForTests({});
     setFamilyPreferences(nullptr);
-    if (oldTmp_.isNull()) qunsetenv("TMPDIR");
-    else qputenv("TMPDIR", oldTmp_);
+    platform::setEnvVar(kTempFolderVar, oldTmp_.value_or(std::string()));
   }
 
   VeskProgram program_;
@@ -133,7 +140,7 @@ class SelfUpdate : public ::testing::Test {
   }
 
   QTemporaryDir tmp_;
-  QByteArray oldTmp_;
+  std::optional<std::string> oldTmp_;
   MemoryPreferences prefs_;
   std::vector<int> quits_;
 };

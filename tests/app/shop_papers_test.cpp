@@ -1,3 +1,4 @@
+#include "app/app_entry.h"
 #include "app/papers/shop_papers.h"
 
 #include <QFile>
@@ -24,7 +25,7 @@ class ShopPapersTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     initI18n(&langPrefs);
     setLang(QStringLiteral("en"));
-    LocalDateTime::setClock([] { return LocalDateTime::fromParts(2026, 12, 10, 11, 0); });
+    setShopClock([] { return LocalDateTime::fromParts(2026, 12, 10, 11, 0); });
     prefs = std::make_shared<MemoryPreferences>();
     prefs->setString(kStoreKey, "{}");
     store.init(prefs);
@@ -88,8 +89,10 @@ class ShopPapersTest : public ::testing::Test {
     store.addPOLine(pl);
   }
   void TearDown() override {
+    // A set-up skipped before initI18n leaves the catalogue with another test's preferences.
+    if (IsSkipped()) return;
     setLang(QStringLiteral("en"));
-    LocalDateTime::setClock({});
+    setShopClock({});
   }
 
   // The text of the PDF, one line per printed line.

@@ -17,6 +17,7 @@
 #include "app/family/family_context.h"
 #include "app/i18n/i18n.h"
 #include "app/shell/motors_app.h"
+#include "core/platform/system.h"
 #include "core/prefs/store_lock.h"
 
 namespace motors {
@@ -25,21 +26,19 @@ namespace {
 // Points the app's per-user store at a folder of the test's own for as long as it lives.
 class StoreFolder {
  public:
-  StoreFolder() : old_(qgetenv("MOTORS_PREFS")), had_(qEnvironmentVariableIsSet("MOTORS_PREFS")) {
+  // Through the wide environment: the folder's path holds the user's name,
+  // which need not fit Windows' narrow code page.
+  StoreFolder() : old_(platform::envVar("MOTORS_PREFS")) {
     EXPECT_TRUE(dir_.isValid());
-    qputenv("MOTORS_PREFS", dir_.path().toUtf8());
+    platform::setEnvVar("MOTORS_PREFS", path());
   }
-  ~StoreFolder() {
-    if (had_) qputenv("MOTORS_PREFS", old_);
-    else qunsetenv("MOTORS_PREFS");
-  }
-  std::string path() const { return dir_.path().toStdString(); }
+  ~StoreFolder() { platform::setEnvVar("MOTORS_PREFS", old_.value_or(std::string())); }
+  std::string path() const { return dir_.path().toUtf8().toStdString(); }
   bool documentSaved() const { return QFileInfo::exists(dir_.filePath(QStringLiteral("motor_store_v1.val"))); }
 
  private:
   QTemporaryDir dir_;
-  QByteArray old_;
-  bool had_;
+  std::optional<std::string> old_;
 };
 
 // The shell hands the window's preferences to the family pages; they go

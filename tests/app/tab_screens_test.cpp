@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_entry.h"
 #include "app/i18n/i18n.h"
 #include "app/screens/appointments_screen.h"
 #include "app/screens/books_screen.h"
@@ -49,7 +50,7 @@ class TabScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The demo shop is dated from this day: its sale on 23 Jan, jobs from 29 Jan.
-    LocalDateTime::setClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
+    setShopClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
     app = std::make_unique<MotorsApp>(std::make_shared<MemoryPreferences>());
     app->startNow();
     ctx = std::make_unique<ScreenContext>(ScreenContext{*app, {}});
@@ -58,7 +59,7 @@ class TabScreensTest : public ::testing::Test {
   void TearDown() override {
     screen.reset();
     app.reset();
-    LocalDateTime::setClock({});
+    setShopClock({});
   }
 
   MotorStore& store() { return app->store(); }

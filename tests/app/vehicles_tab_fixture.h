@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "app/app_entry.h"
 #include "app/platform/dialogs.h"
 #include "app/screens/vehicle_form_kit.h"
 #include "app/screens/vehicles_screen.h"
@@ -32,7 +33,7 @@ class VehiclesTabTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The demo shop is dated from this day: its sale on 23 Jan.
-    LocalDateTime::setClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
+    setShopClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
     app = std::make_unique<MotorsApp>(std::make_shared<MemoryPreferences>());
     app->startNow();
     ctx = std::make_unique<ScreenContext>(ScreenContext{*app, {}});
@@ -48,7 +49,7 @@ class VehiclesTabTest : public ::testing::Test {
     screen.reset();
     app.reset();
     platformDialogs() = savedDialogs;
-    LocalDateTime::setClock({});
+    setShopClock({});
   }
 
   MotorStore& store() { return app->store(); }

@@ -28,9 +28,17 @@
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
 #include "weblink/secret_store.h"
+#include "core/platform/system.h"
 
 namespace motors {
 namespace {
+
+// The variable the system's temporary folder is read from.
+#ifdef _WIN32
+constexpr char kTempFolderVar[] = "TMP";
+#else
+constexpr char kTempFolderVar[] = "TMPDIR";
+#endif
 
 // Holds every thread of the global pool until released, so work started
 // meanwhile waits behind it: the test decides what happens "while it runs".
@@ -124,8 +132,8 @@ TEST(WorkerLifetimeTest, ASecretAnswerIsDroppedForAnObjectDestroyedWhileItWasWor
 TEST(WorkerLifetimeTest, ADownloadEndsWithTheObjectThatAskedForIt) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
-  const QByteArray oldTmp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", tmp.path().toUtf8());
+  const std::optional<std::string> oldTmp = platform::envVar(kTempFolderVar);
+  platform::setEnvVar(kTempFolderVar, tmp.path().toUtf8().toStdString());
 
   // A host that sends the head and a first piece of a large package, then
   // more only when told.
@@ -165,8 +173,7 @@ TEST(WorkerLifetimeTest, ADownloadEndsWithTheObjectThatAskedForIt) {
   EXPECT_EQ(doneCalls, 0);
   EXPECT_FALSE(QFile::exists(part));
 
-  if (oldTmp.isNull()) qunsetenv("TMPDIR");
-  else qputenv("TMPDIR", oldTmp);
+  platform::setEnvVar(kTempFolderVar, oldTmp.value_or(std::string()));
 }
 
 }  // namespace

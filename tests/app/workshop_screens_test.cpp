@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_entry.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/url_launcher.h"
 #include "app/screens/books_screen.h"
@@ -44,7 +45,7 @@ QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 class WorkshopScreensTest : public ::testing::Test {
  public:
   void SetUp() override {
-    LocalDateTime::setClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
+    setShopClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
     app = std::make_unique<MotorsApp>(std::make_shared<MemoryPreferences>());
     app->startNow();
     store().clearAll();
@@ -67,7 +68,7 @@ class WorkshopScreensTest : public ::testing::Test {
     app.reset();
     platformDialogs().confirm = savedConfirm;
     urlOpener() = savedOpener;
-    LocalDateTime::setClock({});
+    setShopClock({});
   }
 
   MotorStore& store() { return app->store(); }
