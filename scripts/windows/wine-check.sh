@@ -2,6 +2,7 @@
 # Runs the Windows build under Wine as a shop's PC would: a private Wine prefix
 # whose user name has a space and non-ASCII letters, a virtual display, and
 #   - the test programs of the cross build (ctest with Wine as the emulator),
+#     and the screens' tests (app_tests.exe) in one run,
 #   - carvane.exe --version and --quit-after-first-frame from the release folder,
 #   - motorsctl.exe reset-demo, show, export-backup (byte-identical to the Linux
 #     program's backup of the same store) and print job 1 --pdf,
@@ -71,6 +72,28 @@ if [ "${MOTORS_WINE_TESTS:-1}" = 1 ]; then
     check "ctest under Wine" ctest --test-dir "$build" -R '^(core|Core|Prefs|Store|Durable|Sync|Json|Time|Backup)' \
       --output-on-failure -j 2 --timeout 900
   fi
+fi
+
+# The screens' tests, in one run of their program (a Wine start per test
+# would cost more than the tests): real widgets on the virtual display, the
+# Windows platform plugin, the user's real folders in the prefix.
+app_tests_under_wine() {
+  local exe="$build/tests/app/app_tests.exe" out="$work/app_tests.txt"
+  [ -f "$exe" ] || { echo "no $exe (build the app_tests target)"; return 1; }
+  # Three tests measure text against widths and heights taken from Linux's
+  # fonts; Wine lays out with its own substitutes and window frames, so they
+  # are left to a real Windows machine.
+  local font_bound="WindowHabitsTest.ThePaymentsSheetGrowsWithItsRows"
+  font_bound+=":StatCard.ALongLabelWrapsToTwoLinesBeforeItIsCutAndACutLabelTellsItAll"
+  font_bound+=":ListScreenTest.OnlyTheCardsNearTheViewExistAtAnyDepth"
+  (cd "$build/tests/app" && WINEPATH="$WINEPATH;$build/app" timeout 1500 wine "$exe" --gtest_brief=1 \
+    --gtest_filter="-$font_bound" >"$out" 2>&1)
+  local rc=$?
+  grep -E "^\[  (FAILED|PASSED|SKIPPED) " "$out" | sort -u
+  return $rc
+}
+if [ "${MOTORS_WINE_TESTS:-1}" = 1 ]; then
+  check "app tests under Wine" app_tests_under_wine
 fi
 
 # --- the release folder ---------------------------------------------------------

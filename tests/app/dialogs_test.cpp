@@ -26,6 +26,9 @@ TEST(Dialogs, APrintedPaperNeverTakesTheNameOfTheLastOne) {
 }
 
 TEST(Dialogs, SavingAndPrintingStartInDocumentsMadeWhenMissing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "moves the user's folders through HOME and XDG_CONFIG_HOME, which Windows does not read";
+#endif
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
   const QByteArray oldHome = qgetenv("HOME");

@@ -251,6 +251,9 @@ TEST_F(FamilyPageTest, ConnectWritesTheProfileFileAndSaysSo) {
 }
 
 TEST_F(FamilyPageTest, ConnectThatCannotWriteSaysThereIsNoOtherApp) {
+#ifdef _WIN32
+  GTEST_SKIP() << "moves the user's folders through HOME and XDG_CONFIG_HOME, which Windows does not read";
+#endif
   setVeskProfileOf([] {
     VeskProfile p;
     p.set("business", "Sharma Motors");

@@ -70,7 +70,9 @@ TEST_F(PaperShareTest, AJobBillIsSavedShownAndSentWithItsSummary) {
   ASSERT_TRUE(target);
   ASSERT_TRUE(sharePaper(&screen, *app, *target));
   const QString pdf = sharedPapersFolder() + QStringLiteral("/") + paperFileName(app->store(), PaperKind::JobBill, job.id);
+#ifndef _WIN32  // Windows' Documents folder is not moved by HOME
   EXPECT_TRUE(pdf.startsWith(home.path()));
+#endif
   EXPECT_TRUE(QFile::exists(pdf));
   ASSERT_GE(opened.size(), 2);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile(sharedPapersFolder()));

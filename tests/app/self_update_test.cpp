@@ -261,6 +261,9 @@ TEST(SelfUpdateScripts, PowerShellScriptIsWrittenExactly) {
 }
 
 TEST(SelfUpdateScripts, ShellQuotingSurvivesTheShell) {
+#ifdef _WIN32
+  GTEST_SKIP() << "reads the POSIX script; Windows starts the PowerShell one (its text is checked on every build)";
+#endif
   const char* texts[] = {"/tmp/plain", "/tmp/it's here", "/tmp/$HOME `id` \"q\"", "/tmp/a\\b; rm -rf x", "''", ""};
   for (const char* text : texts) {
     QProcess sh;
@@ -371,6 +374,9 @@ TEST_F(SelfUpdate, AnExistingCompletePackageIsReusedWithoutARequestAndOldOnesAre
 }
 
 TEST_F(SelfUpdate, ApplyStartsTheScriptOnlyForAVerifiedPackageInTheUpdateFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "reads the POSIX script; Windows starts the PowerShell one (its text is checked on every build)";
+#endif
   const VeskPackage good{put("motors-9.zip", kPackage), kBuild + 28, kPackage.size(), kPackageSha, kPackageSig};
   QString error;
   ASSERT_TRUE(veskApplyPackage(good, true, &error)) << error.toStdString();
@@ -415,6 +421,9 @@ TEST_F(SelfUpdate, NothingIsStartedForAProgramFolderThatCannotBeWritten) {
 }
 
 TEST_F(SelfUpdate, TheCloseHookAppliesTheArmedPackageOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "reads the POSIX script; Windows starts the PowerShell one (its text is checked on every build)";
+#endif
   runVeskExitHook();
   EXPECT_FALSE(QFile::exists(dir() + "/motors_apply.sh")) << "nothing armed";
   const VeskPackage first{put("motors-8.zip", kPackage), kBuild + 20, 0, kPackageSha, kPackageSig};
@@ -437,6 +446,9 @@ TEST_F(SelfUpdate, TheCloseHookAppliesTheArmedPackageOnce) {
 }
 
 TEST_F(SelfUpdate, ClosingTheWindowAppliesTheArmedPackageOnlyWhenTheCloseIsAllowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "reads the POSIX script; Windows starts the PowerShell one (its text is checked on every build)";
+#endif
   const VeskPackage package{put("motors-9.zip", kPackage), kBuild + 28, 0, kPackageSha, kPackageSig};
   MainWindow window(std::make_unique<MemoryPreferences>());
   bool allow = false;
@@ -455,6 +467,9 @@ TEST_F(SelfUpdate, ClosingTheWindowAppliesTheArmedPackageOnlyWhenTheCloseIsAllow
 }
 
 TEST_F(SelfUpdate, RestartingNowAsksTheWindowsCloseQuestionFirst) {
+#ifdef _WIN32
+  GTEST_SKIP() << "reads the POSIX script; Windows starts the PowerShell one (its text is checked on every build)";
+#endif
   // The stand-in program, but asked the way the real one is: through the main window.
   setVeskProgramForTests(std::nullopt);
   VeskProgram program = program_;
@@ -480,6 +495,9 @@ TEST_F(SelfUpdate, RestartingNowAsksTheWindowsCloseQuestionFirst) {
 }
 
 TEST_F(SelfUpdate, APackageLeftReadyIsAppliedAtStartOnlyWhenNewerPresentUntriedAndIntact) {
+#ifdef _WIN32
+  GTEST_SKIP() << "reads the POSIX script; Windows starts the PowerShell one (its text is checked on every build)";
+#endif
   QWidget window;
   window.resize(600, 400);
   window.show();

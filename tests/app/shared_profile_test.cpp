@@ -46,6 +46,9 @@ VeskProfile profileOf(std::initializer_list<QPair<QString, QString>> entries) {
 class SharedProfileTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "moves the user's folders through HOME and XDG_CONFIG_HOME, which Windows does not read";
+#endif
     ASSERT_TRUE(dir.isValid());
     config.set(dir.path().toUtf8());
     resetVeskRegistryForTests();
