@@ -23,6 +23,7 @@
 #include "core/vehicles/custody.h"
 #include "core/workshop/buying.h"
 #include "core/workshop/workshop_rules.h"
+#include "core/records/statuses.h"
 
 namespace motors {
 
@@ -391,10 +392,13 @@ bool writePaperPdf(const MotorStore& store, PaperKind kind, int64_t id, PaperWid
 }
 
 QString payModeText(const std::string& mode) {
-  if (mode == "cash") return t("Cash");
-  if (mode == "upi") return t("UPI");
-  if (mode == "bank") return t("Bank transfer");
-  if (mode == "finance") return t("Finance");
+  switch (payModeOf(mode)) {
+    case PayMode::Cash: return t("Cash");
+    case PayMode::Upi: return t("UPI");
+    case PayMode::Bank: return t("Bank transfer");
+    case PayMode::Finance: return t("Finance");
+    case PayMode::Other: break;
+  }
   return QString::fromStdString(mode);
 }
 

@@ -20,6 +20,7 @@
 #include "core/format/format.h"
 #include "core/front_desk/front_desk.h"
 #include "core/store/motor_store.h"
+#include "core/records/statuses.h"
 
 namespace motors {
 
@@ -41,9 +42,13 @@ QString kindIcon(const std::string& kind) {
 
 QColor statusColour(const std::string& status) {
   const HudPalette& pal = colours();
-  if (status == "confirmed") return pal.success;
-  if (status == "done") return pal.accent;
-  if (status == "cancelled") return pal.danger;
+  switch (appointmentStatusOf(status)) {
+    case AppointmentStatus::Confirmed: return pal.success;
+    case AppointmentStatus::Done: return pal.accent;
+    case AppointmentStatus::Cancelled: return pal.danger;
+    case AppointmentStatus::Requested:
+    case AppointmentStatus::Other: break;
+  }
   return pal.warning;
 }
 

@@ -29,6 +29,7 @@
 #include "core/care/care.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
+#include "core/records/statuses.h"
 
 namespace motors {
 
@@ -375,7 +376,7 @@ void CareRemindersList::fill(QVBoxLayout* column) {
                             hud::kBodySize, hud::kWeightSemiBold, false, row);
     texts->addWidget(wrapped(title, QStringLiteral("title")));
     QString sub = qs(dateShort(r.onDate)) + QStringLiteral(" · ") + t(r.channel);
-    if (r.status == "queued") sub += QStringLiteral(" · ") + t("in Outbox");
+    if (reminderStatusOf(r.status) == ReminderStatus::Queued) sub += QStringLiteral(" · ") + t("in Outbox");
     auto* subtitle = textLabel(sub, hud::kSmallSize, QFont::Normal, true, row);
     texts->addWidget(wrapped(subtitle, QStringLiteral("subtitle")));
     row->setAccessibleName(title->text() + QStringLiteral(", ") + sub);

@@ -30,6 +30,7 @@
 #include "core/front_desk/front_desk.h"
 #include "core/store/motor_store.h"
 #include "core/records/field_checks.h"
+#include "core/records/statuses.h"
 
 namespace motors {
 
@@ -62,7 +63,7 @@ QString vehicleTitle(const MotorStore& s, int64_t id) {
 
 bool hasNewEnquiries(const MotorStore& store) {
   for (const Enquiry& e : store.enquiries())
-    if (e.status == "new") return true;
+    if (enquiryStatusOf(e.status) == EnquiryStatus::New) return true;
   return false;
 }
 
@@ -232,7 +233,7 @@ QWidget* EnquiriesScreen::enquiryCard(const Enquiry& e, int index) {
                                qs(num0(e.qty)),
                            hud::kBodySize, QFont::Normal, false, card);
     column->addWidget(wrapped(what, QStringLiteral("part")));
-    if (e.status != "closed") {
+    if (enquiryStatusOf(e.status) != EnquiryStatus::Closed) {
       auto* sell = cardButton(t("Sell at counter"), QStringLiteral("sell"), "outlined", card);
       connect(sell, &QPushButton::clicked, this, [this, id] {
         if (!store().sellPartOrder(id))
@@ -248,7 +249,7 @@ QWidget* EnquiriesScreen::enquiryCard(const Enquiry& e, int index) {
     column->addWidget(wrapped(vehicle, QStringLiteral("vehicle")));
     // A vehicle still in stock can be sold to the enquirer from here.
     const Vehicle* v = s.vehicleById(e.vehicleId);
-    if (v && v->inStock() && e.status != "closed") {
+    if (v && v->inStock() && enquiryStatusOf(e.status) != EnquiryStatus::Closed) {
       auto* sell = cardButton(t("Sell at counter"), QStringLiteral("sell"), "outlined", card);
       const int64_t vehicleId = e.vehicleId;
       connect(sell, &QPushButton::clicked, this, [this, vehicleId] { showSaleForm(ctx_, this, vehicleId); });

@@ -26,6 +26,18 @@ constexpr Table<POStatus, 4> kPOStatusTexts{{{POStatus::Draft, "draft"},
                                              {POStatus::Received, "received"},
                                              {POStatus::Cancelled, "cancelled"}}};
 
+constexpr Table<AppointmentStatus, 4> kAppointmentStatuses{{{AppointmentStatus::Requested, "requested"},
+                                                            {AppointmentStatus::Confirmed, "confirmed"},
+                                                            {AppointmentStatus::Done, "done"},
+                                                            {AppointmentStatus::Cancelled, "cancelled"}}};
+constexpr Table<EnquiryStatus, 4> kEnquiryStatuses{{{EnquiryStatus::New, "new"},
+                                                    {EnquiryStatus::Contacted, "contacted"},
+                                                    {EnquiryStatus::Booked, "booked"},
+                                                    {EnquiryStatus::Closed, "closed"}}};
+constexpr Table<ReminderStatus, 2> kReminderStatuses{{{ReminderStatus::Sent, "sent"}, {ReminderStatus::Queued, "queued"}}};
+constexpr Table<PayMode, 4> kPayModes{
+    {{PayMode::Cash, "cash"}, {PayMode::Upi, "upi"}, {PayMode::Bank, "bank"}, {PayMode::Finance, "finance"}}};
+
 template <typename E, size_t N>
 E valueOf(const Table<E, N>& table, std::string_view text) {
   for (const auto& [value, stored] : table)
@@ -46,10 +58,18 @@ VehicleStatus vehicleStatusOf(std::string_view text) { return valueOf(kVehicleSt
 AcqMode acqModeOf(std::string_view text) { return valueOf(kAcqModes, text); }
 JobStatus jobStatusOf(std::string_view text) { return valueOf(kJobStatusTexts, text); }
 POStatus poStatusOf(std::string_view text) { return valueOf(kPOStatusTexts, text); }
+AppointmentStatus appointmentStatusOf(std::string_view text) { return valueOf(kAppointmentStatuses, text); }
+EnquiryStatus enquiryStatusOf(std::string_view text) { return valueOf(kEnquiryStatuses, text); }
+ReminderStatus reminderStatusOf(std::string_view text) { return valueOf(kReminderStatuses, text); }
+PayMode payModeOf(std::string_view text) { return valueOf(kPayModes, text); }
 
 const char* statusText(VehicleStatus s) { return textOf(kVehicleStatuses, s); }
 const char* statusText(AcqMode m) { return textOf(kAcqModes, m); }
 const char* statusText(JobStatus s) { return textOf(kJobStatusTexts, s); }
 const char* statusText(POStatus s) { return textOf(kPOStatusTexts, s); }
+const char* statusText(AppointmentStatus s) { return textOf(kAppointmentStatuses, s); }
+const char* statusText(EnquiryStatus s) { return textOf(kEnquiryStatuses, s); }
+const char* statusText(ReminderStatus s) { return textOf(kReminderStatuses, s); }
+const char* statusText(PayMode m) { return textOf(kPayModes, m); }
 
 }  // namespace motors

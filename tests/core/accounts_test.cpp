@@ -209,7 +209,14 @@ TEST(StatusTableTest, EveryStoredTextReadsBackToItselfAndUnknownTextsReadAsOther
     EXPECT_STREQ(statusText(jobStatusOf(text)), text);
   for (const char* text : {"draft", "sent", "received", "cancelled"}) EXPECT_STREQ(statusText(poStatusOf(text)), text);
   for (const char* text : {"purchase", "consignment"}) EXPECT_STREQ(statusText(acqModeOf(text)), text);
+  for (const char* text : {"requested", "confirmed", "done", "cancelled"})
+    EXPECT_STREQ(statusText(appointmentStatusOf(text)), text);
+  for (const char* text : {"new", "contacted", "booked", "closed"}) EXPECT_STREQ(statusText(enquiryStatusOf(text)), text);
+  for (const char* text : {"sent", "queued"}) EXPECT_STREQ(statusText(reminderStatusOf(text)), text);
+  for (const char* text : {"cash", "upi", "bank", "finance"}) EXPECT_STREQ(statusText(payModeOf(text)), text);
   EXPECT_EQ(vehicleStatusOf("Sold"), VehicleStatus::Other);
+  EXPECT_EQ(payModeOf("cheque"), PayMode::Other);
+  EXPECT_EQ(enquiryStatusOf("New"), EnquiryStatus::Other);
   EXPECT_EQ(jobStatusOf(""), JobStatus::Other);
   EXPECT_EQ(poStatusOf("closed"), POStatus::Other);
   EXPECT_EQ(acqModeOf("lease"), AcqMode::Other);

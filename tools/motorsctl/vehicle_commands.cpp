@@ -14,6 +14,7 @@
 #include "core/vehicles/custody.h"
 #include "core/vehicles/sale_figures.h"
 #include "core/records/field_checks.h"
+#include "core/records/statuses.h"
 #include "tools/motorsctl/cli.h"
 
 namespace motors::cli {
