@@ -124,6 +124,12 @@ struct KindAt<kKindReminder> {
   static const RecordList<Record>& list(const MotorStore& s) { return s.reminders(); }
   static void refIds(const Record& r, RefIds& out) { out[0] = r.careId; }
 };
+template <>
+struct KindAt<kKindTrip> {
+  using Record = Trip;
+  static const RecordList<Record>& list(const MotorStore& s) { return s.trips(); }
+  static void refIds(const Record& r, RefIds& out) { out[0] = r.vehicleId; }
+};
 
 // Calls f(std::integral_constant<size_t, K>{}) for every kind in order.
 template <class F>
