@@ -22,6 +22,7 @@
 #include "app/shell/store_model.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
+#include "app/widgets/flow_layout.h"
 #include "app/widgets/message_bar.h"
 #include "core/care/care.h"
 #include "core/format/format.h"
@@ -66,6 +67,8 @@ class OwedTableModel : public QAbstractTableModel {
 };
 
 namespace {
+
+constexpr int kBarGap = 8;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString rupees(double amount) { return amount == 0 ? QString() : q(money(amount)); }
@@ -120,13 +123,13 @@ MoneyOwedScreen::MoneyOwedScreen(ScreenContext& ctx, QWidget* parent) : QWidget(
   applyTextRole(totals_, TextRole::Body);
   column->addWidget(totals_);
 
-  auto* bar = new QHBoxLayout;
+  auto* barBox = new QWidget(this);
+  auto* bar = new FlowLayout(barBox, kBarGap);
   remind_ = button(t("Remind"), QStringLiteral("moneyOwed.remind"), nullptr, this);
   pay_ = button(t("Take payment"), QStringLiteral("moneyOwed.pay"), "outlined", this);
   bar->addWidget(remind_);
   bar->addWidget(pay_);
-  bar->addStretch(1);
-  column->addLayout(bar);
+  column->addWidget(barBox);
 
   QStringList billHeads{t("Bill"), t("Customer"), t("Phone"), t("Vehicle"), t("Date"), t("Days")};
   billHeads << bucketTitles();

@@ -25,12 +25,16 @@
 #include "app/shell/screen_context.h"
 #include "app/shell/store_model.h"
 #include "app/theme/hud_metrics.h"
+#include "app/widgets/flow_layout.h"
 #include "app/widgets/message_bar.h"
 #include "core/store/motor_store.h"
 
 namespace motors {
 
 namespace {
+
+constexpr int kBarGap = 8;
+constexpr int kFilterChars = 18;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -68,7 +72,9 @@ TripRegisterScreen::TripRegisterScreen(ScreenContext& ctx, QWidget* parent) : QW
   setObjectName(QStringLiteral("tripRegister"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(hud::kPanelPadding, hud::kPanelPadding, hud::kPanelPadding, hud::kPanelPadding);
-  auto* bar = new QHBoxLayout;
+  // Wraps onto a second line in a narrow window rather than clipping the buttons.
+  auto* barBox = new QWidget(this);
+  auto* bar = new FlowLayout(barBox, kBarGap);
   vehicle_ = new QComboBox(this);
   vehicle_->setObjectName(QStringLiteral("tripRegister.vehicle"));
   vehicle_->setAccessibleName(t("Vehicle"));
@@ -78,12 +84,14 @@ TripRegisterScreen::TripRegisterScreen(ScreenContext& ctx, QWidget* parent) : QW
   print_ = button(t("Print"), QStringLiteral("tripRegister.print"), this);
   pdf_ = button(t("Save PDF"), QStringLiteral("tripRegister.pdf"), this);
   csv_ = button(t("Export CSV"), QStringLiteral("tripRegister.csv"), this);
-  bar->addWidget(vehicle_, 1);
+  vehicle_->setMinimumContentsLength(kFilterChars);
+  month_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  bar->addWidget(vehicle_);
   bar->addWidget(month_);
   bar->addWidget(print_);
   bar->addWidget(pdf_);
   bar->addWidget(csv_);
-  column->addLayout(bar);
+  column->addWidget(barBox);
   table_ = new QTableWidget(this);
   table_->setObjectName(QStringLiteral("tripRegister.table"));
   table_->setAccessibleName(t("Trip register"));
