@@ -22,6 +22,7 @@
 #include "app/papers/shop_papers.h"
 #include "app/papers/upi_qr.h"
 #include "app/platform/url_launcher.h"
+#include "app/screens/care_screen.h"
 #include "app/screens/dashboard_screen.h"
 #include "app/screens/money_owed_screen.h"
 #include "app/screens/payments_sheet.h"
@@ -159,8 +160,9 @@ TEST_F(MoneyOwedTest, ThePaymentSheetShowsTheQrForTheBalanceOnlyWhenTheShopTakes
   EXPECT_TRUE(qr->property("upiLink").toString().contains(QStringLiteral("&am=250000.00&")));
 }
 
-// The QR code printed on a sale receipt, read back from the PDF page by zbarimg.
-TEST_F(MoneyOwedTest, TheReceiptsQrCodeDecodesToThePayeeAndTheBalance) {
+// The QR code printed on a sale receipt and a job bill, read back from the PDF
+// page by zbarimg, on A4 and on the receipt roll.
+TEST_F(MoneyOwedTest, ThePrintedQrCodesDecodeToThePayeeAndTheBalance) {
   if (!qrCodesAvailable()) GTEST_SKIP() << "built without QR codes";
   const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
   const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
@@ -169,32 +171,41 @@ TEST_F(MoneyOwedTest, TheReceiptsQrCodeDecodesToThePayeeAndTheBalance) {
   ASSERT_TRUE(store().saveDealerProfile("saimotors@okhdfc", "", std::nullopt));
   const int64_t car = sellWithBalance();
   const int64_t saleId = store().saleForVehicle(car)->id;
+  Job j;
+  j.customerName = "Asha";
+  j.status = "ready";
+  j.labourCharge = 1850.5;
+  const Job job = store().addJob(j);
   QTemporaryDir dir;
-  for (PaperWidth width : {PaperWidth::A4, PaperWidth::Roll80mm}) {
-    const QString pdf = dir.filePath(QStringLiteral("receipt.pdf"));
+  auto decoded = [&](PaperKind kind, int64_t id, PaperWidth width) {
+    const QString pdf = dir.filePath(QStringLiteral("paper.pdf"));
     QString error;
-    ASSERT_TRUE(writePaperPdf(store(), PaperKind::SaleReceipt, saleId, width, pdf, &error)) << error.toStdString();
+    EXPECT_TRUE(writePaperPdf(store(), kind, id, width, pdf, &error)) << error.toStdString();
     QProcess render;
     render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), pdf,
                             dir.filePath(QStringLiteral("page"))});
-    ASSERT_TRUE(render.waitForFinished(60000));
-    const QStringList pages = QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(pages.isEmpty());
+    render.waitForFinished(60000);
     QStringList found;
-    for (const QString& page : pages) {
+    for (const QString& page : QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name)) {
       QProcess scan;
       scan.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), dir.filePath(page)});
-      ASSERT_TRUE(scan.waitForFinished(60000));
+      scan.waitForFinished(60000);
       const QString out = QString::fromUtf8(scan.readAllStandardOutput()).trimmed();
       if (!out.isEmpty()) found << out;
       QFile::remove(dir.filePath(page));
     }
-    ASSERT_EQ(found.size(), 1) << found.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(found[0], QStringLiteral("upi://pay?pa=saimotors%40okhdfc&pn=Sai%20Motors&am=250000.00&cu=INR&tn=Sale%20") +
-                            QString::number(saleId));
+    return found;
+  };
+  const QString sale = QStringLiteral("upi://pay?pa=saimotors%40okhdfc&pn=Sai%20Motors&am=250000.00&cu=INR&tn=Sale%20") +
+                       QString::number(saleId);
+  const QString bill = QStringLiteral("upi://pay?pa=saimotors%40okhdfc&pn=Sai%20Motors&am=1850.50&cu=INR&tn=") +
+                       QString::fromStdString(*job.jobNo);
+  for (PaperWidth width : {PaperWidth::A4, PaperWidth::Roll80mm}) {
+    EXPECT_EQ(decoded(PaperKind::SaleReceipt, saleId, width), QStringList{sale});
+    EXPECT_EQ(decoded(PaperKind::JobBill, job.id, width), QStringList{bill});
   }
 
-  // Paid up: no code is printed.
+  // Paid up: no code and no "Scan to pay" is printed.
   Payment rest;
   rest.vehicleId = car;
   rest.amount = 250000;
@@ -203,6 +214,11 @@ TEST_F(MoneyOwedTest, TheReceiptsQrCodeDecodesToThePayeeAndTheBalance) {
   ASSERT_TRUE(html);
   EXPECT_FALSE(html->contains(QStringLiteral("paper://upi-qr")));
   EXPECT_FALSE(html->contains(QStringLiteral("Scan to pay")));
+  // Without a UPI ID neither.
+  ASSERT_TRUE(store().saveDealerProfile("", "", std::nullopt));
+  html = paperHtml(store(), PaperKind::JobBill, job.id, PaperWidth::A4, nullptr);
+  ASSERT_TRUE(html);
+  EXPECT_FALSE(html->contains(QStringLiteral("paper://upi-qr")));
 }
 
 TEST_F(MoneyOwedTest, ShopSettingsRefuseAMalformedUpiIdAndKeepTheWholeProfile) {
@@ -276,6 +292,24 @@ TEST_F(MoneyOwedTest, TheDashboardWarnsAsTheAuthorisationNearsItsEnd) {
       EXPECT_FALSE(attention().contains(QStringLiteral("authorisation"))) << c.daysLeft;
     }
   }
+}
+
+TEST_F(MoneyOwedTest, TheCareListShowsTheAuthorisationReminder) {
+  ASSERT_TRUE(store().saveDealerProfile("", "TC-1", LocalDateTime::now().addDays(30)));
+  auto* page = createCareScreen(*ctx);
+  screen.reset(page);
+  page->resize(900, 900);
+  page->show();
+  pump();
+  QStringList texts;
+  for (QLabel* l : page->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("The dealer's authorisation certificate lapses in 30 days — renew it.")))
+      << texts.join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(store().saveDealerProfile("", "TC-1", LocalDateTime::now().addDays(90)));
+  pump();
+  texts.clear();
+  for (QLabel* l : page->findChildren<QLabel*>()) texts << l->text();
+  EXPECT_FALSE(texts.join(QLatin1Char('|')).contains(QStringLiteral("authorisation")));
 }
 
 }  // namespace
