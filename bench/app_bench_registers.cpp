@@ -82,6 +82,18 @@ void BM_MoneyOwedFigures8S(benchmark::State& state) {
 }
 MOTORS_APP_BENCHMARK(BM_MoneyOwedFigures8S)->Name("money_owed_figures_8S");
 
+void BM_OwedTotal8S(benchmark::State& state) {
+  const MotorStore& store = shop().app->store();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const OwedTotal owed = owedTotal(store);
+    const auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(owed.total);
+    state.SetIterationTime(seconds(end - start));
+  }
+}
+MOTORS_APP_BENCHMARK(BM_OwedTotal8S)->Name("owed_total_dashboard_8S");
+
 void BM_MoneyOwedPage8S(benchmark::State& state) {
   firstFrame(state, [] { return new MoneyOwedScreen(*shop().ctx); });
 }

@@ -417,9 +417,10 @@ void DashboardScreen::refreshBrand() {
 void DashboardScreen::refreshFigures(const MotorKpis& k) {
   const HudPalette& pal = colours();
   {
-    const MoneyOwed owed = moneyOwed(app_.store(), LocalDateTime::now());
+    const OwedTotal owed = owedTotal(app_.store());
     owed_->setValue(q(moneyShort(owed.total)));
-    owed_->setSub(owed.items.size() == 1 ? t("1 bill") : t("{n} bills").replace(QStringLiteral("{n}"), count(static_cast<int>(owed.items.size()))));
+    owed_->setSub(owed.bills == 1 ? t("1 bill")
+                                  : t("{n} bills").replace(QStringLiteral("{n}"), count(static_cast<int>(owed.bills))));
     owed_->setAccessibleName(t("Money owed") + QStringLiteral(": ") + q(money(owed.total)));
   }
   net_->setText(q(money(k.netProfit)));

@@ -42,10 +42,10 @@ std::string customerKey(const std::string& name, const std::string& phone) {
   return key;
 }
 
-}  // namespace
-
-MoneyOwed moneyOwed(const MotorStore& store, const LocalDateTime& today) {
-  MoneyOwed out;
+// Calls sale(sale, vehicle, balance) for every sale and job(job, balance) for
+// every job card with a balance; the one rule of what is owed.
+template <class OnSale, class OnJob>
+void eachBalance(const MotorStore& store, OnSale&& sale, OnJob&& job) {
   // Payments by vehicle in one pass, so each sale's account costs its own payments only.
   std::unordered_map<int64_t, std::vector<const Payment*>> paid;
   for (const Payment& p : store.payments()) paid[p.vehicleId].push_back(&p);
@@ -58,7 +58,38 @@ MoneyOwed moneyOwed(const MotorStore& store, const LocalDateTime& today) {
     if (!v) continue;
     auto it = paid.find(s.vehicleId);
     const SaleAccount a = saleAccountOf(*v, &s, it == paid.end() ? kNone : it->second);
-    if (!a.showsBalance) continue;
+    if (a.showsBalance) sale(s, *v, a.balance);
+  }
+  for (const Job& j : store.jobs()) {
+    if (j.status == "cancelled") continue;
+    const JobAccount a = jobAccount(store, j);
+    if (a.showsBalance) job(j, a.balance);
+  }
+}
+
+}  // namespace
+
+OwedTotal owedTotal(const MotorStore& store) {
+  OwedTotal out;
+  PaiseSum sum;
+  eachBalance(
+      store,
+      [&](const Sale&, const Vehicle&, double balance) {
+        sum.add(balance);
+        ++out.bills;
+      },
+      [&](const Job&, double balance) {
+        sum.add(balance);
+        ++out.bills;
+      });
+  out.total = sum.rupees();
+  return out;
+}
+
+MoneyOwed moneyOwed(const MotorStore& store, const LocalDateTime& today) {
+  MoneyOwed out;
+  eachBalance(store, [&](const Sale& s, const Vehicle& vehicle, double balance) {
+    const Vehicle* v = &vehicle;
     OwedItem item;
     item.kind = OwedItem::Kind::Sale;
     item.id = s.vehicleId;
@@ -68,13 +99,9 @@ MoneyOwed moneyOwed(const MotorStore& store, const LocalDateTime& today) {
     item.phone = s.buyerContact.value_or("");
     item.what = v->title();
     item.since = s.saleDate;
-    item.balance = a.balance;
+    item.balance = balance;
     out.items.push_back(std::move(item));
-  }
-  for (const Job& j : store.jobs()) {
-    if (j.status == "cancelled") continue;
-    const JobAccount a = jobAccount(store, j);
-    if (!a.showsBalance) continue;
+  }, [&](const Job& j, double balance) {
     OwedItem item;
     item.kind = OwedItem::Kind::Job;
     item.id = j.id;
@@ -84,9 +111,9 @@ MoneyOwed moneyOwed(const MotorStore& store, const LocalDateTime& today) {
     item.phone = j.contact.value_or("");
     item.what = j.vehicleReg.value_or(j.vehicleDesc.value_or(""));
     item.since = j.outDate ? j.outDate : j.inDate;
-    item.balance = a.balance;
+    item.balance = balance;
     out.items.push_back(std::move(item));
-  }
+  });
   for (OwedItem& item : out.items) {
     item.ageDays = ageOf(item.since, today);
     item.bucket = owedBucket(item.ageDays);

@@ -55,4 +55,12 @@ struct MoneyOwed {
 // As of the day of today. Cancelled job cards owe nothing.
 MoneyOwed moneyOwed(const MotorStore& store, const LocalDateTime& today);
 
+// Only the sum and the number of bills, as moneyOwed counts them, without
+// listing them: what the dashboard's tile shows on every change.
+struct OwedTotal {
+  double total = 0;
+  size_t bills = 0;
+};
+OwedTotal owedTotal(const MotorStore& store);
+
 }  // namespace motors

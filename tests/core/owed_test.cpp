@@ -86,6 +86,10 @@ TEST_F(OwedTest, EveryBillWithABalanceOldestFirstInItsAgeingColumn) {
   EXPECT_EQ(rows[3].balance, 50000);
   EXPECT_EQ(owed.buckets, (std::array<double, 4>{50000, 2100.25, 0, 500800}));
   EXPECT_EQ(owed.total, 552900.25);
+  // The dashboard's sum agrees.
+  const OwedTotal sum = owedTotal(store);
+  EXPECT_EQ(sum.total, owed.total);
+  EXPECT_EQ(sum.bills, owed.items.size());
 }
 
 TEST_F(OwedTest, OneCustomerOnASaleAndAJobHasOneTotal) {
