@@ -419,14 +419,14 @@ QWidget* VehiclesScreen::buildCard(const Vehicle& v, int index) {
   subtitle->setWordWrap(true);
   texts->addWidget(subtitle);
   // The dealer's register: a trip under way, and what was reported to the authority.
-  QStringList register_;
+  QStringList registerLines;
   if (const Trip* trip = s.openTrip(v.id))
-    register_ << t("Out on a trip since %1").arg(qs(dateShort(trip->timeOut)) + QLatin1Char(' ') +
+    registerLines << t("Out on a trip since %1").arg(qs(dateShort(trip->timeOut)) + QLatin1Char(' ') +
                                                  QString::asprintf("%02d:%02d", trip->timeOut.hour(), trip->timeOut.minute()));
-  if (v.receiptReportedOn) register_ << t("Receipt from owner reported on") + QStringLiteral(": ") + qs(dateShort(v.receiptReportedOn));
-  if (v.deliveryReportedOn) register_ << t("Delivery to buyer reported on") + QStringLiteral(": ") + qs(dateShort(v.deliveryReportedOn));
-  if (!register_.isEmpty()) {
-    auto* line = textLabel(register_.join(QStringLiteral("  ·  ")), hud::kSmallSize, QFont::Normal, true, card);
+  if (v.receiptReportedOn) registerLines << t("Receipt from owner reported on") + QStringLiteral(": ") + qs(dateShort(v.receiptReportedOn));
+  if (v.deliveryReportedOn) registerLines << t("Delivery to buyer reported on") + QStringLiteral(": ") + qs(dateShort(v.deliveryReportedOn));
+  if (!registerLines.isEmpty()) {
+    auto* line = textLabel(registerLines.join(QStringLiteral("  ·  ")), hud::kSmallSize, QFont::Normal, true, card);
     line->setObjectName(QStringLiteral("register"));
     line->setWordWrap(true);
     texts->addWidget(line);
@@ -482,6 +482,7 @@ QWidget* VehiclesScreen::buildCard(const Vehicle& v, int index) {
   grid->setHorizontalSpacing(kFigureGapH);
   grid->setVerticalSpacing(kFigureGapV);
   QStringList spoken{title->text(), sub, status};
+  if (!registerLines.isEmpty()) spoken << registerLines.join(QStringLiteral(", "));
   for (int i = 0; i < figures.size(); ++i) {
     QWidget* cell = figureCell(figures[i].label, figures[i].value, std::nullopt, card);
     cell->setObjectName(QStringLiteral("figure.") + QString::fromLatin1(figures[i].key));

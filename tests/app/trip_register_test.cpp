@@ -86,6 +86,10 @@ TEST_F(TripRegisterTest, ATestDriveStartedAndEndedOnTheCardMovesTheKilometresAnd
   EXPECT_EQ(store().trips()[0].customer, "Anil Rao");
   EXPECT_TRUE(menuActions(car).contains(QStringLiteral("endTrip")));
   EXPECT_FALSE(menuActions(car).contains(QStringLiteral("startTrip")));
+  // The card says so at once.
+  auto* out = cardOf(car)->findChild<QLabel*>("register");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->text(), QStringLiteral("Out on a trip since 31 Jan 2025 10:00"));
 
   pick(car, "endTrip");
   FormSheet* end = sheet("endTrip");
@@ -99,6 +103,7 @@ TEST_F(TripRegisterTest, ATestDriveStartedAndEndedOnTheCardMovesTheKilometresAnd
   EXPECT_EQ(sheet("endTrip"), nullptr);
   EXPECT_EQ(store().trips()[0].distance(), 12);
   EXPECT_EQ(store().vehicleById(car)->km, 41012);
+  EXPECT_EQ(cardOf(car)->findChild<QLabel*>("register"), nullptr);
 }
 
 TEST_F(TripRegisterTest, TheRegisterPageFiltersAndWritesItsCsvAndPdfInTheRegistersColumns) {
