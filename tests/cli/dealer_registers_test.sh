@@ -59,7 +59,9 @@ expect_rc 0 $rc "trips"
 expect_has "$WORK/out" '"reg":"KA05MN4321","purpose":"test_drive"' "the register"
 expect_has "$WORK/out" '"customer":"Anil Rao","odometerOut":41000' "the register"
 expect_has "$WORK/out" '"km":12,"open":false' "the register"
-month=$(date +%Y-%m)
+# The month the trip went out in, as the register recorded it.
+month=$(sed -n 's/.*"timeOut":"\([0-9]\{4\}-[0-9]\{2\}\).*/\1/p' "$WORK/out" | head -1)
+[ -n "$month" ] || fail "the register has no time out: $(cat "$WORK/out")"
 run trips --vehicle "$car" --month "$month"
 [ "$(wc -l <"$WORK/out")" = 1 ] || fail "filtered register: $(cat "$WORK/out")"
 run trips --month 1999-01
