@@ -23,6 +23,9 @@
 #include "app/papers/upi_qr.h"
 #include "app/platform/url_launcher.h"
 #include "app/screens/care_screen.h"
+#include "app/shell/home_shell.h"
+#include "core/figures/owed.h"
+#include "core/format/format.h"
 #include "app/screens/dashboard_screen.h"
 #include "app/screens/money_owed_screen.h"
 #include "app/screens/payments_sheet.h"
@@ -292,6 +295,24 @@ TEST_F(MoneyOwedTest, TheDashboardWarnsAsTheAuthorisationNearsItsEnd) {
       EXPECT_FALSE(attention().contains(QStringLiteral("authorisation"))) << c.daysLeft;
     }
   }
+}
+
+TEST_F(MoneyOwedTest, TheDashboardTileOpensTheMoneyOwedPage) {
+  sellWithBalance();
+  HomeShell shell(*app);
+  shell.resize(1280, 720);
+  shell.show();
+  pump();
+  auto* tile = shell.findChild<StatCard*>("dashboard.moneyOwed");
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->value(), QString::fromStdString(moneyShort(owedTotal(store()).total)));
+  EXPECT_FALSE(tile->accessibleName().isEmpty());
+  QTest::mouseClick(tile, Qt::LeftButton);
+  pump();
+  EXPECT_EQ(shell.pageDepth(), 1);
+  auto* page = shell.findChild<MoneyOwedScreen*>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->owed().total, owedTotal(store()).total);
 }
 
 TEST_F(MoneyOwedTest, TheCareListShowsTheAuthorisationReminder) {
