@@ -22,6 +22,7 @@ APP_PACKAGES=(
   libsimdjson-dev nlohmann-json3-dev libsqlite3-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   libsecret-1-dev libssl-dev
+  libqrencode-dev  # the UPI payment QR codes on papers and the payment sheet
   fonts-noto-core fonts-noto-color-emoji
   unzip  # the self-update's apply script unpacks the package with it
 )
@@ -33,6 +34,7 @@ PACKAGES=(
   clang libclang-rt-14-dev    # the sanitizer build and the fuzz targets (scripts/sanitize.sh)
   dpkg-dev lintian desktop-file-utils appstream  # builds and checks the Debian package
   poppler-utils  # the paper tests read the PDFs back
+  zbar-tools     # the QR tests decode the printed codes
 )
 
 if [ $app_only -eq 1 ]; then PACKAGES=("${APP_PACKAGES[@]}"); fi

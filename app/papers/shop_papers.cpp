@@ -1,4 +1,5 @@
 #include "app/papers/shop_papers.h"
+#include "app/papers/upi_qr.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -30,6 +31,7 @@ namespace motors {
 namespace {
 
 const QUrl kLogoUrl(QStringLiteral("paper://shop-logo"));
+const QUrl kUpiQrUrl(QStringLiteral("paper://upi-qr"));
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString esc(const QString& s) { return s.toHtmlEscaped(); }
@@ -45,6 +47,38 @@ struct Layout {
   QString title() const { return narrow ? QStringLiteral("11pt") : QStringLiteral("15pt"); }
   QString shop() const { return narrow ? QStringLiteral("12pt") : QStringLiteral("18pt"); }
 };
+
+// What a bill still asks for, when the shop takes UPI and a code can be drawn.
+struct UpiDue {
+  double balance = 0;
+  QString link;
+};
+
+std::optional<UpiDue> upiDue(const MotorStore& store, PaperKind kind, int64_t id) {
+  if (!qrCodesAvailable() || store.shopUpiId().empty()) return std::nullopt;
+  UpiDue due;
+  QString bill;
+  if (kind == PaperKind::JobBill) {
+    const Job* job = store.jobs().byId(id);
+    if (!job) return std::nullopt;
+    const JobAccount a = jobAccount(store, *job);
+    if (!a.showsBalance) return std::nullopt;
+    due.balance = a.balance;
+    bill = q(job->jobNo ? *job->jobNo : jobNumber(job->id));
+  } else if (kind == PaperKind::SaleReceipt) {
+    const Sale* sale = store.sales().byId(id);
+    if (!sale) return std::nullopt;
+    const SaleAccount a = saleAccount(store, sale->vehicleId);
+    if (!a.showsBalance) return std::nullopt;
+    due.balance = a.balance;
+    bill = t("Sale %1").arg(id);
+  } else {
+    return std::nullopt;
+  }
+  due.link = upiLinkFor(store, due.balance, bill);
+  if (due.link.isEmpty()) return std::nullopt;
+  return due;
+}
 
 class Paper {
  public:
@@ -120,6 +154,17 @@ class Paper {
                    .arg(weight, esc(label), layout_.narrow ? QStringLiteral("40%") : QStringLiteral("22%"), amount);
     }
     html_ += QStringLiteral("</table>");
+  }
+
+  // The shop's UPI QR code for the balance, with "Scan to pay".
+  void upiQr(const std::optional<UpiDue>& due) {
+    if (!due) return;
+    const int side = layout_.narrow ? 110 : 130;
+    html_ += QStringLiteral("<table width=\"100%\"><tr><td align=\"right\"><img src=\"%1\" width=\"%2\" height=\"%2\"><br>"
+                            "<b>%3</b></td></tr></table>")
+                 .arg(kUpiQrUrl.toString())
+                 .arg(side)
+                 .arg(esc(scanToPayText(due->balance)));
   }
 
   void words(double amount) {
@@ -202,6 +247,7 @@ std::optional<QString> jobBill(const MotorStore& store, int64_t id, Layout layou
   // Paid above the bill is the shop's to give back, not a negative balance.
   if (bill.showsOverpaid) sums.push_back({t("Overpaid"), m(bill.overpaid), true});
   p.totals(sums);
+  p.upiQr(upiDue(store, PaperKind::JobBill, id));
   p.words(bill.total);
   p.signatures(t("Customer's signature"), forShop(store));
   return p.html();
@@ -243,6 +289,7 @@ std::optional<QString> saleReceipt(const MotorStore& store, int64_t id, Layout l
                                                        {t("Balance"), m(account.balance), true}};
   if (account.showsOverpaid) sums.push_back({t("Overpaid"), m(account.overpaid), true});
   p.totals(sums);
+  p.upiQr(upiDue(store, PaperKind::SaleReceipt, id));
   p.words(account.price);
   p.paragraph(t("Delivery note: the buyer has received the vehicle above with its keys and the papers listed by the dealer, in the condition seen and accepted at the time of delivery."));
   p.signatures(t("Buyer's signature"), forShop(store));
@@ -313,6 +360,8 @@ bool buildPaperDocument(const MotorStore& store, PaperKind kind, int64_t id, Pap
     QImage logo = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(store.shopLogo())));
     if (!logo.isNull()) doc.addResource(QTextDocument::ImageResource, kLogoUrl, logo);
   }
+  if (auto due = upiDue(store, kind, id))
+    if (auto code = qrImage(due->link, 8)) doc.addResource(QTextDocument::ImageResource, kUpiQrUrl, *code);
   doc.setDocumentMargin(0);
   doc.setHtml(*html);
   return true;

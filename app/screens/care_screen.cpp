@@ -17,6 +17,7 @@
 #include "app/screens/care_form.h"
 #include "app/screens/care_pieces.h"
 #include "app/screens/history_sheet.h"
+#include "app/screens/trip_forms.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
 #include "app/shell/store_model.h"
@@ -30,6 +31,7 @@
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 #include "core/records/statuses.h"
+#include "core/trips/authorisation.h"
 
 namespace motors {
 
@@ -96,6 +98,12 @@ void CareDueList::fill(QVBoxLayout* column) {
       t("WhatsApp opens your own WhatsApp with the message ready. SMS waits in the Outbox until you approve it."),
       hud::kSmallSize, QFont::Normal, true);
   column->addWidget(wrapped(intro, pieceName(QStringLiteral("intro"))));
+  // The shop's own paper falls due too: the dealer's authorisation.
+  if (auto r = authReminder(s.authValidTill(), LocalDateTime::now())) {
+    auto* lapse = textLabel(authReminderText(*r), hud::kBodySize, QFont::DemiBold, false);
+    lapse->setAccessibleName(lapse->text());
+    column->addWidget(wrapped(lapse, pieceName(QStringLiteral("authorisation"))));
+  }
   if (items->empty()) {
     auto* empty = new EmptyState(hudIcon(QStringLiteral("check_circle")), t("Nothing falls due in the next 30 days."));
     empty->setObjectName(pieceName(QStringLiteral("empty")));

@@ -1,6 +1,7 @@
 #include "app/screens/dashboard_screen.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,7 +14,9 @@
 #include <optional>
 
 #include "app/i18n/i18n.h"
+#include "app/screens/money_owed_screen.h"
 #include "app/screens/shop_settings.h"
+#include "app/screens/trip_forms.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
 #include "app/shell/store_model.h"
@@ -28,6 +31,8 @@
 #include "app/widgets/section_card.h"
 #include "app/widgets/stat_card.h"
 #include "core/figures/kpis.h"
+#include "core/figures/owed.h"
+#include "core/trips/authorisation.h"
 #include "core/format/format.h"
 #include "core/store/motor_store.h"
 
@@ -185,7 +190,7 @@ int consignmentToAction(const MotorStore& store) {
 
 }  // namespace
 
-DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent) : QWidget(parent), app_(ctx.app) {
+DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent) : QWidget(parent), app_(ctx.app), ctx_(ctx) {
   setObjectName(QStringLiteral("dashboard"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -215,6 +220,13 @@ DashboardScreen::DashboardScreen(ScreenContext& ctx, QWidget* parent) : QWidget(
     stats_[i]->setProperty("icon", QString::fromLatin1(spec.icon));
     grid->addCard(stats_[i]);
   }
+  owed_ = new StatCard(t("Money owed"), QString(), QString(), hudIcon(QStringLiteral("wallet")), pal.warning);
+  owed_->setObjectName(QStringLiteral("dashboard.moneyOwed"));
+  owed_->setProperty("icon", QStringLiteral("wallet"));
+  owed_->setCursor(Qt::PointingHandCursor);
+  owed_->setFocusPolicy(Qt::StrongFocus);
+  owed_->installEventFilter(this);
+  grid->addCard(owed_);
   column->addWidget(grid);
   column->addWidget(buildProfitCard());
   column->addWidget(buildAttentionCard());
@@ -332,6 +344,21 @@ QWidget* DashboardScreen::buildAttentionCard() {
   return card;
 }
 
+bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == owed_) {
+    bool open = event->type() == QEvent::MouseButtonRelease;
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      open = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    }
+    if (open && ctx_.pushPage) {
+      ctx_.pushPage(t("Money owed"), createMoneyOwedScreen(ctx_));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void DashboardScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   refresh();
@@ -359,6 +386,12 @@ void DashboardScreen::refresh() {
       pal.gold);
   add(consignmentToAction(store), tr_noop("1 consignment vehicle to sell or return"),
       tr_noop("{n} consignment vehicles to sell or return"), "undo", pal.warning);
+  if (auto r = authReminder(store.authValidTill(), LocalDateTime::now())) {
+    const QColor colour = r->stage == AuthReminder::Stage::Days60 ? pal.gold
+                          : r->stage == AuthReminder::Stage::Days30 ? pal.warning
+                                                                    : pal.danger;
+    lines.append({QStringLiteral("warning"), colour, authReminderText(*r)});
+  }
   if (lines.isEmpty())
     lines.append({QStringLiteral("thumb_up"), pal.success, t("All clear — nothing needs attention.")});
   refreshAttention(lines);
@@ -383,6 +416,13 @@ void DashboardScreen::refreshBrand() {
 
 void DashboardScreen::refreshFigures(const MotorKpis& k) {
   const HudPalette& pal = colours();
+  {
+    const OwedTotal owed = owedTotal(app_.store());
+    owed_->setValue(q(moneyShort(owed.total)));
+    owed_->setSub(owed.bills == 1 ? t("1 bill")
+                                  : t("{n} bills").replace(QStringLiteral("{n}"), count(static_cast<int>(owed.bills))));
+    owed_->setAccessibleName(t("Money owed") + QStringLiteral(": ") + q(money(owed.total)));
+  }
   net_->setText(q(money(k.netProfit)));
   pillVehicles_->setText(q(moneyShort(k.vehicleProfit)));
   pillService_->setText(q(moneyShort(k.serviceProfit)));

@@ -33,6 +33,7 @@ class APP_EXPORT DashboardScreen : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct AttentionLine {
@@ -63,6 +64,9 @@ class APP_EXPORT DashboardScreen : public QWidget {
   QLabel* pillExpenses_ = nullptr;
 
   std::array<StatCard*, 8> stats_{};
+  // Money owed to the shop; opens its page.
+  StatCard* owed_ = nullptr;
+  ScreenContext& ctx_;
 
   QLabel* salesRevenue_ = nullptr;
   QLabel* vehicleProfit_ = nullptr;

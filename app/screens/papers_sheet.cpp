@@ -1,6 +1,7 @@
 #include "app/screens/papers_sheet.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include "app/shell/screen_context.h"
 #include "app/shell/store_model.h"
 #include "app/theme/hud_metrics.h"
+#include "app/widgets/date_pick_row.h"
 #include "app/widgets/form_sheet.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/custody.h"
@@ -83,6 +85,21 @@ class PapersView : public QWidget {
       line->addWidget(combo, 0, Qt::AlignVCenter);
       column_->addWidget(row);
     }
+    // When the receipt from the owner and the delivery to the buyer were reported.
+    MotorStore* store = &ctx_.app.store();
+    const int64_t id = vehicleId_;
+    auto reported = [&](bool receipt, const OptDate& on, const QString& label, const char* name) {
+      std::optional<QDate> date;
+      if (on) date = QDate(on->year(), on->month(), on->day());
+      auto* row = new DatePickRow(label, date, [store, id, receipt](const QDate& d) {
+        store->setReportedOn(id, receipt, LocalDateTime::fromParts(d.year(), d.month(), d.day()));
+      }, this);
+      row->setObjectName(QString::fromLatin1(name));
+      row->setAccessibleName(label);
+      column_->addWidget(row);
+    };
+    reported(true, v->receiptReportedOn, t("Receipt from owner reported on"), "papers.receiptReported");
+    reported(false, v->deliveryReportedOn, t("Delivery to buyer reported on"), "papers.deliveryReported");
     if (relayout && sheet_) sheet_->refresh();
   }
 

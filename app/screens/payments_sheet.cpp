@@ -1,7 +1,9 @@
 #include "app/screens/payments_sheet.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 
 #include "app/i18n/i18n.h"
 #include "app/papers/paper_share.h"
+#include "app/papers/upi_qr.h"
 #include "app/platform/dialogs.h"
 #include "app/screens/list_pieces.h"
 #include "app/screens/vehicle_form_kit.h"
@@ -102,6 +105,7 @@ class PaymentsView : public QWidget {
     if (account.showsOverpaid) figure(t("Overpaid"), account.overpaid, "payments.overpaid", pal.danger, true);
     row->addStretch(1);
     column_->addWidget(figures);
+    addUpiQr(store, account);
     column_->addWidget(divider(this));
 
     const std::vector<Payment> payments = store.paymentsFor(vehicleId_);
@@ -155,6 +159,33 @@ class PaymentsView : public QWidget {
   }
 
  private:
+  // The shop's UPI QR code for the balance, for the customer to scan at the counter.
+  void addUpiQr(const MotorStore& store, const SaleAccount& account) {
+    if (!account.showsBalance) return;
+    const Sale* sale = store.saleForVehicle(vehicleId_);
+    if (!sale) return;
+    const QString link = upiLinkFor(store, account.balance, t("Sale %1").arg(sale->id));
+    if (link.isEmpty()) return;
+    std::optional<QImage> code = qrImage(link, 6);
+    if (!code) return;
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("payments.upi"));
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* image = new QLabel(box);
+    image->setObjectName(QStringLiteral("payments.upiQr"));
+    image->setPixmap(QPixmap::fromImage(*code));
+    image->setProperty("upiLink", link);
+    const QString caption = scanToPayText(account.balance);
+    image->setAccessibleName(caption);
+    col->addWidget(image, 0, Qt::AlignHCenter);
+    QLabel* text = textLabel(caption, hud::kBodySize, hud::kWeightBold, false, box);
+    text->setObjectName(QStringLiteral("payments.upiCaption"));
+    text->setAlignment(Qt::AlignHCenter);
+    col->addWidget(text);
+    column_->addWidget(box);
+  }
+
   ScreenContext& ctx_;
   QPointer<FormSheet> sheet_;
   int64_t vehicleId_;

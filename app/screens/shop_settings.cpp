@@ -1,6 +1,8 @@
 #include "app/screens/shop_settings.h"
 
+#include <QDate>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -14,6 +16,8 @@
 #include "app/widgets/field_frame.h"
 #include "app/widgets/form_sheet.h"
 #include "app/widgets/logo_avatar.h"
+#include "app/widgets/date_pick_row.h"
+#include "core/payments/upi.h"
 #include "core/store/motor_store.h"
 
 namespace motors {
@@ -41,6 +45,11 @@ struct ProfileForm {
   QPointer<QPushButton> remove;
   QPointer<QLineEdit> name, tagline, phone, address, gstin;
   QList<QPointer<FieldFrame>> frames;
+  // The dealer's own details: UPI ID and authorisation certificate.
+  QPointer<QLineEdit> upi, authCert;
+  QPointer<DatePickRow> authTill;
+  QPointer<QLabel> dealerError;
+  QList<QPointer<QWidget>> dealerFields;
 
   void showLogo() {
     preview->setLogo(logo);
@@ -52,6 +61,55 @@ QLineEdit* textField(const char* objectName, const std::string& value) {
   auto* edit = new QLineEdit(fromStd(value));
   edit->setObjectName(QString::fromLatin1(objectName));
   return edit;
+}
+
+// ---- the dealer's own details ----
+
+void buildDealerFields(ProfileForm& form, const MotorStore& store, FormSheet& sheet) {
+  form.upi = textField("shopSettings.upi", store.shopUpiId());
+  form.upi->setPlaceholderText(QStringLiteral("name@bank"));
+  form.upi->setAccessibleName(t("UPI ID (optional)"));
+  form.authCert = textField("shopSettings.authCert", store.authCertNo());
+  form.authCert->setAccessibleName(t("Dealer authorisation certificate no."));
+  std::optional<QDate> till;
+  if (const OptDate& d = store.authValidTill()) till = QDate(d->year(), d->month(), d->day());
+  // The row shows what it is given: a picked date is handed back to it.
+  auto row = std::make_shared<QPointer<DatePickRow>>();
+  auto* tillRow = new DatePickRow(t("Authorisation valid till"), till, [row](const QDate& d) {
+    if (*row) (*row)->setDate(d);
+  }, sheet.body());
+  *row = tillRow;
+  tillRow->setObjectName(QStringLiteral("shopSettings.authValidTill"));
+  tillRow->setAccessibleName(t("Authorisation valid till"));
+  form.authTill = tillRow;
+  form.dealerError = new QLabel(sheet.body());
+  form.dealerError->setObjectName(QStringLiteral("shopSettings.dealerError"));
+  form.dealerError->setWordWrap(true);
+  form.dealerError->setStyleSheet(QStringLiteral("color: %1").arg(currentHudTheme().colors.danger.name()));
+  form.dealerError->hide();
+  form.dealerFields = {QPointer<QWidget>(new FieldFrame(t("UPI ID (optional)"), form.upi)),
+                       QPointer<QWidget>(new FieldFrame(t("Dealer authorisation certificate no."), form.authCert)),
+                       QPointer<QWidget>(tillRow), QPointer<QWidget>(form.dealerError.data())};
+}
+
+bool dealerFieldsValid(ProfileForm& form) {
+  const std::string upi = form.upi->text().trimmed().toStdString();
+  if (!upi.empty() && !isUpiId(upi)) {
+    form.dealerError->setText(t("Enter the UPI ID as name@bank, or leave it blank."));
+    form.dealerError->setAccessibleName(form.dealerError->text());
+    form.dealerError->show();
+    form.upi->setFocus();
+    return false;
+  }
+  form.dealerError->hide();
+  return true;
+}
+
+void saveDealerFields(const ProfileForm& form, MotorStore& store) {
+  OptDate till;
+  if (auto d = form.authTill->date()) till = LocalDateTime::fromParts(d->year(), d->month(), d->day());
+  store.saveDealerProfile(form.upi->text().trimmed().toStdString(), form.authCert->text().trimmed().toStdString(),
+                          till);
 }
 
 }  // namespace
@@ -108,14 +166,19 @@ void showShopSettings(QWidget* screen, MotorStore& store) {
                       new FieldFrame(t("Phone"), form->phone), new FieldFrame(t("Address"), form->address),
                       new FieldFrame(t("GSTIN (optional)"), form->gstin)};
       form->showLogo();
+      buildDealerFields(*form, store, sheet);
     }
     QList<QWidget*> fields{form->logoRow};
     for (const auto& frame : form->frames) fields.append(frame);
+    for (const auto& w : form->dealerFields) fields.append(w);
     return fields;
   };
 
   auto save = [form, &store](FormSheet&) {
     auto text = [](const QPointer<QLineEdit>& edit) { return edit->text().trimmed().toStdString(); };
+    // Checked before anything is saved, so a refused UPI ID keeps the whole profile as it was.
+    if (!dealerFieldsValid(*form)) return false;
+    saveDealerFields(*form, store);
     store.saveProfile(text(form->name), text(form->tagline), text(form->phone), text(form->address),
                       form->logo.toStdString(), form->gstin->text().trimmed().toUpper().toStdString());
     return true;

@@ -36,6 +36,7 @@
 #include "app/screens/photo_viewer.h"
 #include "app/screens/sale_form.h"
 #include "app/screens/showroom_form.h"
+#include "app/screens/trip_forms.h"
 #include "app/screens/vehicle_form.h"
 #include "app/shell/motors_app.h"
 #include "app/shell/screen_context.h"
@@ -241,6 +242,8 @@ void VehiclesScreen::fill(QVBoxLayout* column) {
         const auto& payments = s.payments();
         for (size_t i = 0; i < payments.size(); ++i)
           if (payments[i].vehicleId == v.id) key.push_back(payments.revision(i));
+        // Out on a trip or not: the card's line and its menu follow it.
+        if (const Trip* trip = s.openTrip(v.id)) key.push_back(static_cast<uint64_t>(trip->id) << 1 | 1);
         return key;
       });
 }
@@ -260,6 +263,9 @@ QList<VehicleMenuEntry> VehiclesScreen::menuEntries(const MotorStore& store, con
     add("shareReceipt", QStringLiteral("🧾 ") + t("Share receipt on WhatsApp"));
     add("printReceipt", QStringLiteral("🖨️ ") + t("Print receipt"));
   }
+  // Only a vehicle the dealer holds is driven, and only one trip at a time.
+  if (store.openTrip(v.id)) add("endTrip", QStringLiteral("🏁 ") + t("End trip"));
+  else if (inStock) add("startTrip", QStringLiteral("🚗 ") + t("Start trip"));
   if (v.isConsignment()) add("note", QStringLiteral("🧾 ") + t("Custody note"));
   if (v.canBeReturned()) add("return", QStringLiteral("↩️ ") + t("Return to owner"));
   if (v.canBeDismantled()) add("dismantle", QStringLiteral("🔧 ") + t("Dismantle for parts"));
@@ -339,6 +345,10 @@ void VehiclesScreen::runAction(int64_t vehicleId, const QString& action) {
     } else if (auto target = shareTargetForSale(ctx_.app, sale->id)) {
       sharePaper(this, ctx_.app, *target);
     }
+  } else if (action == QLatin1String("startTrip")) {
+    showStartTrip(ctx_, this, vehicleId);
+  } else if (action == QLatin1String("endTrip")) {
+    showEndTrip(ctx_, this, vehicleId);
   } else if (action == QLatin1String("note")) {
     showCustodyNote(ctx_, this, vehicleId);
   } else if (action == QLatin1String("return")) {
@@ -408,6 +418,19 @@ QWidget* VehiclesScreen::buildCard(const Vehicle& v, int index) {
   subtitle->setObjectName(QStringLiteral("subtitle"));
   subtitle->setWordWrap(true);
   texts->addWidget(subtitle);
+  // The dealer's register: a trip under way, and what was reported to the authority.
+  QStringList registerLines;
+  if (const Trip* trip = s.openTrip(v.id))
+    registerLines << t("Out on a trip since %1").arg(qs(dateShort(trip->timeOut)) + QLatin1Char(' ') +
+                                                 QString::asprintf("%02d:%02d", trip->timeOut.hour(), trip->timeOut.minute()));
+  if (v.receiptReportedOn) registerLines << t("Receipt from owner reported on") + QStringLiteral(": ") + qs(dateShort(v.receiptReportedOn));
+  if (v.deliveryReportedOn) registerLines << t("Delivery to buyer reported on") + QStringLiteral(": ") + qs(dateShort(v.deliveryReportedOn));
+  if (!registerLines.isEmpty()) {
+    auto* line = textLabel(registerLines.join(QStringLiteral("  ·  ")), hud::kSmallSize, QFont::Normal, true, card);
+    line->setObjectName(QStringLiteral("register"));
+    line->setWordWrap(true);
+    texts->addWidget(line);
+  }
   head->addLayout(texts, 1);
 
   const QString status = t(capWord(v.status));
@@ -459,6 +482,7 @@ QWidget* VehiclesScreen::buildCard(const Vehicle& v, int index) {
   grid->setHorizontalSpacing(kFigureGapH);
   grid->setVerticalSpacing(kFigureGapV);
   QStringList spoken{title->text(), sub, status};
+  if (!registerLines.isEmpty()) spoken << registerLines.join(QStringLiteral(", "));
   for (int i = 0; i < figures.size(); ++i) {
     QWidget* cell = figureCell(figures[i].label, figures[i].value, std::nullopt, card);
     cell->setObjectName(QStringLiteral("figure.") + QString::fromLatin1(figures[i].key));

@@ -28,6 +28,8 @@
 #include "app/screens/calendar_screen.h"
 #include "app/screens/care_screen.h"
 #include "app/screens/custody_screen.h"
+#include "app/screens/money_owed_screen.h"
+#include "app/screens/trip_register_screen.h"
 #include "app/screens/enquiries_screen.h"
 #include "app/screens/guide_screen.h"
 #include "app/screens/link_screen.h"
@@ -312,6 +314,8 @@ void HomeShell::buildOverflowMenu() {
   add(QStringLiteral("enquiries"), QString());
   add(QStringLiteral("calendar"), QStringLiteral("📅 ") + t("Calendar"));
   add(QStringLiteral("custody"), QStringLiteral("🤝 ") + t("Custody register"));
+  add(QStringLiteral("trips"), QStringLiteral("🚗 ") + t("Trip register"));
+  add(QStringLiteral("owed"), QStringLiteral("💰 ") + t("Money owed"));
   add(QStringLiteral("guide"), QStringLiteral("📘 ") + t("Business guide"));
   add(QStringLiteral("shop"), t("Shop / branding"));
   add(QStringLiteral("export"), t("Export backup"));
@@ -402,6 +406,10 @@ void HomeShell::triggerOverflowAction(const QString& id) {
     pushPage(t("Calendar"), createCalendarScreen(*context_));
   } else if (id == QLatin1String("custody")) {
     pushPage(t("Custody register"), createCustodyScreen(*context_));
+  } else if (id == QLatin1String("owed")) {
+    pushPage(t("Money owed"), createMoneyOwedScreen(*context_));
+  } else if (id == QLatin1String("trips")) {
+    pushPage(t("Trip register"), createTripRegisterScreen(*context_));
   } else if (id == QLatin1String("guide")) {
     pushPage(t("Business guide"), createGuideScreen());
   } else if (id == QLatin1String("shop")) {

@@ -105,6 +105,8 @@ std::optional<Vehicle> Vehicle::fromJson(const JsonValue& o) {
   v.serviceHistory = asB(g("service_history"));
   v.keysCount = asIntN(g("keys_count"));
   v.ownerAuthorized = asB(g("owner_authorized"));
+  v.receiptReportedOn = asDate(g("receipt_reported_on"));
+  v.deliveryReportedOn = asDate(g("delivery_reported_on"));
   return v;
 }
 
@@ -193,6 +195,10 @@ void Vehicle::writeJson(JsonWriter& w, const std::string* photosJsonText) const 
   w.field("service_history", serviceHistory);
   w.field("keys_count", keysCount);
   w.field("owner_authorized", ownerAuthorized);
+  // Written only when set: the documents and sync prints of shops that never
+  // report these stay exactly as they were.
+  if (receiptReportedOn) w.field("receipt_reported_on", dateStr(receiptReportedOn));
+  if (deliveryReportedOn) w.field("delivery_reported_on", dateStr(deliveryReportedOn));
   w.endObject();
 }
 

@@ -76,6 +76,10 @@ struct Vehicle {
   bool serviceHistory = false;
   std::optional<int64_t> keysCount;
   bool ownerAuthorized = false;
+  // When the receipt of the vehicle from its owner, and its delivery to the
+  // buyer, were reported to the registering authority.
+  OptDate receiptReportedOn;
+  OptDate deliveryReportedOn;
 
   VehicleStatus state() const { return vehicleStatusOf(status); }
   AcqMode mode() const { return acqModeOf(acqMode); }

@@ -55,6 +55,8 @@ struct RecordVectors<std::tuple<Lists...>> {
 struct LoadedDocument {
   RecordVectors<std::remove_const_t<decltype(StoreLists::kTable)>>::type records;
   std::string profile[6];
+  // The dealer's UPI ID, authorisation number and its valid-till date.
+  std::string dealer[3];
   // Encoded record texts per list (in list order), empty when not encoded,
   // and the same texts joined in the lists' chunks.
   std::vector<std::shared_ptr<const std::string>> texts[StoreLists::kCount];
@@ -153,6 +155,11 @@ bool decodeDocument(const Doc& doc, LoadedDocument& out, std::string* error) {
   for (int i = 0; i < 6; ++i) {
     const JsonValue* m = profile && profile->isObject() ? profile->find(kProfileKeys[i]) : nullptr;
     out.profile[i] = asS(m);
+  }
+  static const char* kDealerKeys[] = {"shopUpiId", "authCertNo", "authValidTill"};
+  for (int i = 0; i < 3; ++i) {
+    const JsonValue* m = profile && profile->isObject() ? profile->find(kDealerKeys[i]) : nullptr;
+    out.dealer[i] = asS(m);
   }
   return true;
 }
@@ -342,6 +349,10 @@ void MotorStore::adopt(LoadedDocument& doc) {
   shopAddress_ = std::move(doc.profile[3]);
   shopLogo_ = std::move(doc.profile[4]);
   shopGstin_ = std::move(doc.profile[5]);
+  shopUpiId_ = std::move(doc.dealer[0]);
+  authCertNo_ = std::move(doc.dealer[1]);
+  JsonValue till(doc.dealer[2]);
+  authValidTill_ = asDate(&till);
 }
 
 void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<LoadedDocument> doc) {
@@ -483,7 +494,7 @@ DocumentSnapshot MotorStore::snapshot() {
         snap.add(text, whole.substr(at + 2));  // past the "[]"
       }
       snap.add(close);
-    } else {
+    } else if (entry.writtenWhenEmpty || !(this->*entry.member).empty()) {
       addList(index, this->*entry.member, plain(this->*entry.member));
     }
   });
@@ -499,6 +510,10 @@ DocumentSnapshot MotorStore::snapshot() {
   w.field("shopLogo", shopLogo_);
   // Written only when set, so the documents of shops without one stay as they were.
   if (!shopGstin_.empty()) w.field("shopGstin", shopGstin_);
+  // The dealer's own details, likewise only when set.
+  if (!shopUpiId_.empty()) w.field("shopUpiId", shopUpiId_);
+  if (!authCertNo_.empty()) w.field("authCertNo", authCertNo_);
+  if (authValidTill_) w.field("authValidTill", authValidTill_->dateString());
   w.endObject();
   snap.add(piece("," + profile + "}"));
   return snap;
@@ -598,6 +613,9 @@ void MotorStore::clear() {
   shopAddress_.clear();
   shopLogo_.clear();
   shopGstin_.clear();
+  shopUpiId_.clear();
+  authCertNo_.clear();
+  authValidTill_.reset();
 }
 
 void MotorStore::clearAll() {

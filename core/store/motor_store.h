@@ -16,6 +16,7 @@
 #include "core/records/records.h"
 #include "core/store/record_list.h"
 #include "core/store/removal.h"
+#include "core/trips/trip_rules.h"
 
 namespace motors {
 
@@ -38,6 +39,13 @@ struct RestoreResult {
 // The document read off the preference store, ready to be taken over by the
 // store on the UI thread. Reading it may run on another thread.
 struct LoadedDocument;
+
+// What startTrip and endTrip report: the trip as stored, or the problem.
+struct TripOutcome {
+  TripProblem problem = TripProblem::None;
+  Trip trip;
+  bool ok() const { return problem == TripProblem::None; }
+};
 
 // The single owner of every business record and of the shop profile.
 // Everything runs on one thread; only the durable write of the document runs
@@ -80,7 +88,9 @@ class MotorStore {
   const RecordList<Payment>& payments() const { return payments_; }
   const RecordList<CareVehicle>& cares() const { return cares_; }
   const RecordList<Reminder>& reminders() const { return reminders_; }
-  // fn(key, list) for every list, in document order (see StoreLists).
+  const RecordList<Trip>& trips() const { return trips_; }
+  // fn(key, list) for every list the document holds, in document order (see
+  // StoreLists): a list written only when it has records is left out while empty.
   template <class Fn>
   void forEachList(Fn&& fn) const;
 
@@ -98,6 +108,17 @@ class MotorStore {
                    std::optional<std::string> address = std::nullopt,
                    std::optional<std::string> logo = std::nullopt,
                    std::optional<std::string> gstin = std::nullopt);
+
+  // ---- the dealer's own details (UPI, authorisation) ----
+  // The shop's UPI ID for payment links and QR codes; empty when not set.
+  const std::string& shopUpiId() const { return shopUpiId_; }
+  // The dealer's authorisation certificate number and its valid-till date.
+  const std::string& authCertNo() const { return authCertNo_; }
+  const OptDate& authValidTill() const { return authValidTill_; }
+  // Replaces all three (an empty text or absent date clears it) and commits.
+  // False, with nothing changed, when the UPI ID is not blank and not of the
+  // shape name@handle.
+  bool saveDealerProfile(const std::string& upiId, const std::string& certNo, const OptDate& validTill);
 
   // ---- change notification ----
   // Called after every commit (local, sync or restore). Returns a handle for removeListener.
@@ -328,6 +349,18 @@ class MotorStore {
   // for any other value or an unknown enquiry.
   bool setEnquiryStatus(const Enquiry& e, const std::string& status);
 
+  // ---- trips ----
+  // Takes a vehicle in stock out on a trip; the trip made, or why not (nothing changed).
+  TripOutcome startTrip(int64_t vehicleId, const TripStart& start);
+  // Ends the vehicle's open trip; the vehicle's km becomes the odometer in.
+  TripOutcome endTrip(int64_t vehicleId, int64_t odometerIn, const LocalDateTime& timeIn);
+  // The vehicle's open trip, null when it is not out.
+  const Trip* openTrip(int64_t vehicleId) const { return openTripOf(trips_.items(), vehicleId); }
+  // Sets when the receipt of the vehicle from its owner (receipt true) or
+  // its delivery to the buyer was reported; absent clears it. False for an
+  // unknown vehicle.
+  bool setReportedOn(int64_t vehicleId, bool receipt, const OptDate& on);
+
   // ---- sync ----
   // Changes written by a sync run. None of them commits: the run ends with
   // commitFromSync().
@@ -356,6 +389,7 @@ class MotorStore {
   // Removes the photo with this uid from every vehicle holding it; returns how many.
   size_t syncRemovePhoto(std::string_view photoUid);
   void syncSetProfile(std::string name, std::string tagline, std::string phone, std::string address);
+  void syncSetDealerProfile(std::string upiId, std::string certNo, OptDate validTill);
   // The record's JSON text as the last save encoded it, null when it has
   // none (never saved, or changed since). Valid until the record changes;
   // the sync reads it instead of encoding the record again.
@@ -400,8 +434,11 @@ class MotorStore {
   RecordList<Payment> payments_;
   RecordList<CareVehicle> cares_;
   RecordList<Reminder> reminders_;
+  RecordList<Trip> trips_;
 
   std::string shopName_, shopTagline_, shopPhone_, shopAddress_, shopLogo_, shopGstin_;
+  std::string shopUpiId_, authCertNo_;
+  OptDate authValidTill_;
   bool loaded_ = false;
   std::string problemText_, problemKey_;
 
@@ -423,6 +460,9 @@ struct StoreList {
   using Record = T;
   const char* key;
   RecordList<T> MotorStore::*member;
+  // False for lists added after shops had stored documents: left out of the
+  // document while empty, so those documents stay byte for byte the same.
+  bool writtenWhenEmpty = true;
 };
 
 // The store's record lists in document order. Every walk over all of them
@@ -444,7 +484,8 @@ struct StoreLists {
       StoreList<Enquiry>{"enquiries", &MotorStore::enquiries_},
       StoreList<Payment>{"payments", &MotorStore::payments_},
       StoreList<CareVehicle>{"cares", &MotorStore::cares_},
-      StoreList<Reminder>{"reminders", &MotorStore::reminders_});
+      StoreList<Reminder>{"reminders", &MotorStore::reminders_},
+      StoreList<Trip>{"trips", &MotorStore::trips_, false});
   static constexpr size_t kCount = std::tuple_size_v<std::remove_const_t<decltype(kTable)>>;
 
   // fn(index, list) for each, in order; index is a std::integral_constant,
@@ -459,7 +500,9 @@ struct StoreLists {
 
 template <class Fn>
 void MotorStore::forEachList(Fn&& fn) const {
-  StoreLists::forEach([&](auto, const auto& list) { fn(list.key, this->*list.member); });
+  StoreLists::forEach([&](auto, const auto& list) {
+    if (list.writtenWhenEmpty || !(this->*list.member).empty()) fn(list.key, this->*list.member);
+  });
 }
 
 }  // namespace motors

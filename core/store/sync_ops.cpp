@@ -20,6 +20,7 @@ auto& listOf(Lists&... lists) {
         if constexpr (std::is_same_v<std::remove_const_t<Lists>, RecordList<T>>) found = &lists;
       }(),
       ...);
+  static_assert((std::is_same_v<std::remove_const_t<Lists>, RecordList<T>> || ...), "a list is missing");
   return *found;
 }
 
@@ -38,7 +39,7 @@ void MotorStore::clearForSync() { clear(); }
 template <class T>
 size_t MotorStore::syncPut(T record, std::optional<size_t> at) {
   RecordList<T>& list = listOf<T>(sales_, parts_, partMoves_, jobs_, jobParts_, appointments_, expenses_, vendors_,
-                                  purchaseOrders_, poLines_, enquiries_, payments_, cares_, reminders_);
+                                  purchaseOrders_, poLines_, enquiries_, payments_, cares_, reminders_, trips_);
   if (at && *at < list.size()) {
     list.edit(*at) = std::move(record);
     return *at;
@@ -61,6 +62,7 @@ template size_t MotorStore::syncPut<PurchaseOrder>(PurchaseOrder, std::optional<
 template size_t MotorStore::syncPut<POLine>(POLine, std::optional<size_t>);
 template size_t MotorStore::syncPut<CareVehicle>(CareVehicle, std::optional<size_t>);
 template size_t MotorStore::syncPut<Reminder>(Reminder, std::optional<size_t>);
+template size_t MotorStore::syncPut<Trip>(Trip, std::optional<size_t>);
 
 size_t MotorStore::syncPutVehicle(Vehicle vehicle, std::optional<size_t> at, bool keepPhotos) {
   if (at && *at < vehicles_.size()) {
@@ -76,7 +78,7 @@ size_t MotorStore::syncPutVehicle(Vehicle vehicle, std::optional<size_t> at, boo
 template <class T>
 size_t MotorStore::syncRemove(std::string_view uid) {
   RecordList<T>& list = listOf<T>(vehicles_, sales_, parts_, partMoves_, jobs_, jobParts_, appointments_, expenses_,
-                                  vendors_, purchaseOrders_, poLines_, enquiries_, payments_, cares_, reminders_);
+                                  vendors_, purchaseOrders_, poLines_, enquiries_, payments_, cares_, reminders_, trips_);
   return list.removeIf([uid](const T& r) { return r.uid == uid; });
 }
 
@@ -95,6 +97,7 @@ template size_t MotorStore::syncRemove<PurchaseOrder>(std::string_view);
 template size_t MotorStore::syncRemove<POLine>(std::string_view);
 template size_t MotorStore::syncRemove<CareVehicle>(std::string_view);
 template size_t MotorStore::syncRemove<Reminder>(std::string_view);
+template size_t MotorStore::syncRemove<Trip>(std::string_view);
 
 bool MotorStore::syncPutPaper(std::string_view vehicleUid, PaperEntry paper, std::optional<int64_t> sortOrder) {
   std::optional<size_t> target;
@@ -170,7 +173,7 @@ template <class T>
 const std::string* MotorStore::syncSavedText(size_t index) const {
   const RecordList<T>& list = listOf<T>(vehicles_, sales_, parts_, partMoves_, jobs_, jobParts_, appointments_,
                                         expenses_, vendors_, purchaseOrders_, poLines_, enquiries_, payments_, cares_,
-                                        reminders_);
+                                        reminders_, trips_);
   return index < list.texts_.size() ? list.texts_[index].get() : nullptr;
 }
 
@@ -189,5 +192,6 @@ template const std::string* MotorStore::syncSavedText<PurchaseOrder>(size_t) con
 template const std::string* MotorStore::syncSavedText<POLine>(size_t) const;
 template const std::string* MotorStore::syncSavedText<CareVehicle>(size_t) const;
 template const std::string* MotorStore::syncSavedText<Reminder>(size_t) const;
+template const std::string* MotorStore::syncSavedText<Trip>(size_t) const;
 
 }  // namespace motors

@@ -105,6 +105,10 @@ template <>
 struct KindAt<kKindReminder> : StoredKind<Reminder> {
   static void refIds(const Record& r, RefIds& out) { out[0] = r.careId; }
 };
+template <>
+struct KindAt<kKindTrip> : StoredKind<Trip> {
+  static void refIds(const Record& r, RefIds& out) { out[0] = r.vehicleId; }
+};
 
 // Every stored list travels as a kind, and every kind is a stored list: a list
 // added to the store without its kind here (or the other way) does not compile.

@@ -1,5 +1,7 @@
 #include "core/sync/sync_exchange.h"
 
+#include "core/payments/upi.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -516,6 +518,11 @@ void finishSyncAnswer(MotorStore& store, SyncState& state, WireCache& cache, con
     };
     store.syncSetProfile(pick("name", store.shopName()), pick("tagline", store.shopTagline()),
                          pick("phone", store.shopPhone()), pick("address", store.shopAddress()));
+    const JsonValue* till = answer.profile->find("auth_valid_till");
+    OptDate validTill = till && asDate(till) ? asDate(till) : store.authValidTill();
+    std::string upi = pick("upi_id", store.shopUpiId());
+    if (!isUpiId(upi)) upi = store.shopUpiId();  // a malformed one from elsewhere is not taken
+    store.syncSetDealerProfile(std::move(upi), pick("auth_cert_no", store.authCertNo()), validTill);
     state.profilePrint = fingerprint(profileJson(store));
   }
 }

@@ -20,6 +20,7 @@ constexpr SyncRef kPoRefs[] = {{"vendor_id", "vendor_uid", kKindVendor}};
 constexpr SyncRef kPoLineRefs[] = {{"po_id", "po_uid", kKindPo}, {"part_id", "part_uid", kKindPart}};
 constexpr SyncRef kCareRefs[] = {{"vehicle_id", "vehicle_uid", kKindVehicle}};
 constexpr SyncRef kReminderRefs[] = {{"care_id", "care_uid", kKindCare}};
+constexpr SyncRef kTripRefs[] = {{"vehicle_id", "vehicle_uid", kKindVehicle}};
 
 constexpr SyncRename kPoRenames[] = {{"date", "on_date"}};
 
@@ -39,11 +40,12 @@ const std::array<SyncKind, kSyncKindCount> kKinds = {{
     {"po_line", "poLines", kPoLineRefs, {}},
     {"care", "cares", kCareRefs, {}},
     {"reminder", "reminders", kReminderRefs, {}},
+    {"trip", "trips", kTripRefs, {}},
 }};
 
-const std::array<std::string_view, 17> kOrder = {
+const std::array<std::string_view, 18> kOrder = {
     "vehicle", "photo",       "sale",    "payment", "paper", "vendor", "part",    "enquiry", "job",
-    "part_move", "job_part", "appointment", "expense", "po",    "po_line", "care", "reminder"};
+    "part_move", "job_part", "appointment", "expense", "po",    "po_line", "care", "reminder", "trip"};
 
 }  // namespace
 
@@ -55,7 +57,7 @@ std::optional<size_t> syncKindIndex(std::string_view name) {
   return std::nullopt;
 }
 
-const std::array<std::string_view, 17>& syncOrder() { return kOrder; }
+const std::array<std::string_view, 18>& syncOrder() { return kOrder; }
 
 int syncOrderPosition(std::string_view kind) {
   for (size_t i = 0; i < kOrder.size(); ++i)

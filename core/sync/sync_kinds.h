@@ -37,7 +37,7 @@ struct SyncKind {
   std::span<const SyncRename> renames;
 };
 
-inline constexpr size_t kSyncKindCount = 15;
+inline constexpr size_t kSyncKindCount = 16;
 
 // Indices into syncKinds(), in its order.
 enum SyncKindIndex : size_t {
@@ -56,6 +56,7 @@ enum SyncKindIndex : size_t {
   kKindPoLine,
   kKindCare,
   kKindReminder,
+  kKindTrip,
 };
 
 // The record kinds in the order their records go out. A kind's references
@@ -65,7 +66,7 @@ std::optional<size_t> syncKindIndex(std::string_view name);
 
 // Every wire kind, records, papers and photos, in the order incoming items
 // are applied and deletions are sent.
-const std::array<std::string_view, 17>& syncOrder();
+const std::array<std::string_view, 18>& syncOrder();
 // Position in syncOrder(); -1 for a kind outside it (sorts first).
 int syncOrderPosition(std::string_view kind);
 

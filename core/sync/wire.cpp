@@ -205,6 +205,11 @@ std::string profileJson(const MotorStore& store) {
   w.field("tagline", store.shopTagline());
   w.field("phone", store.shopPhone());
   w.field("address", store.shopAddress());
+  // The dealer's own details travel only once set, so the profile of a shop
+  // without them stays as the website knows it.
+  if (!store.shopUpiId().empty()) w.field("upi_id", store.shopUpiId());
+  if (!store.authCertNo().empty()) w.field("auth_cert_no", store.authCertNo());
+  if (store.authValidTill()) w.field("auth_valid_till", store.authValidTill()->dateString());
   w.endObject();
   return out;
 }

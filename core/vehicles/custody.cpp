@@ -152,6 +152,9 @@ std::string custodyNoteText(const MotorStore& store, const Vehicle& v, const Loc
   lines.push_back(commission);
 
   if (hasText(v.conditionIn)) lines.push_back(t("Condition at handover") + ": " + *v.conditionIn);
+  // What the dealer reported to the registering authority, once it has.
+  if (v.receiptReportedOn) lines.push_back(t("Receipt from owner reported on") + ": " + dateShort(v.receiptReportedOn));
+  if (v.deliveryReportedOn) lines.push_back(t("Delivery to buyer reported on") + ": " + dateShort(v.deliveryReportedOn));
   lines.emplace_back();
   lines.push_back("• " + t("The dealer holds the vehicle only in custody; ownership remains with the owner until sold."));
   lines.push_back("• " + t("The dealer may not sell below the owner’s floor price without consent."));

@@ -101,7 +101,8 @@ TEST_F(AccessibilityTest, EveryTabWideAndNarrowHasOnlyNamedControls) {
 
 TEST_F(AccessibilityTest, EveryPageSheetAndDialogOfTheMenuHasOnlyNamedControls) {
   // The overflow menu's entries that open something to look at (the rest change data).
-  for (const char* id : {"link", "care", "enquiries", "calendar", "custody", "guide", "shop", "backups", "about"}) {
+  for (const char* id :
+       {"link", "care", "enquiries", "calendar", "custody", "trips", "owed", "guide", "shop", "backups", "about"}) {
     shell->triggerOverflowAction(QString::fromLatin1(id));
     expectAllNamed(id);
     for (QWidget* w : openWindows(shell.get())) w->close();

@@ -135,7 +135,8 @@ TEST_F(ShellTest, TheWholeOverflowMenuInOrder) {
   // "" stands for the separator between the backups and the actions that
   // replace the shop's data.
   const QStringList expected{QStringLiteral("link"),    QStringLiteral("care"),     QStringLiteral("enquiries"),
-                             QStringLiteral("calendar"), QStringLiteral("custody"), QStringLiteral("guide"),
+                             QStringLiteral("calendar"), QStringLiteral("custody"), QStringLiteral("trips"),
+                             QStringLiteral("owed"),    QStringLiteral("guide"),
                              QStringLiteral("shop"),    QStringLiteral("export"),   QStringLiteral("restore"),
                              QStringLiteral("backups"), QStringLiteral("csv"),      QString(),
                              QStringLiteral("reset"),   QStringLiteral("clear"),    QStringLiteral("about")};

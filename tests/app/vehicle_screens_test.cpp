@@ -240,14 +240,15 @@ TEST_F(VehicleScreensTest, MenuEntriesByStatusAndMode) {
     bool publicOn;
     QStringList actions;
   };
-  const QStringList all{"edit", "sell", "papers", "showroom", "payments", "shareReceipt", "printReceipt", "note",
-                        "return", "dismantle", "harvest", "number", "delete"};
+  const QStringList all{"edit", "sell", "papers", "showroom", "payments", "shareReceipt", "printReceipt", "startTrip",
+                        "endTrip", "note", "return", "dismantle", "harvest", "number", "delete"};
   const Case cases[] = {
       {"purchase", "available", "HR26 A 1", false, false,
-       {"edit", "sell", "papers", "showroom", "dismantle", "number", "delete"}},
-      {"purchase", "reserved", "", false, true, {"edit", "sell", "papers", "showroom", "dismantle", "delete"}},
+       {"edit", "sell", "papers", "showroom", "startTrip", "dismantle", "number", "delete"}},
+      {"purchase", "reserved", "", false, true,
+       {"edit", "sell", "papers", "showroom", "startTrip", "dismantle", "delete"}},
       {"consignment", "available", "HR26 A 1", false, false,
-       {"edit", "sell", "papers", "showroom", "note", "return", "number", "delete"}},
+       {"edit", "sell", "papers", "showroom", "startTrip", "note", "return", "number", "delete"}},
       {"consignment", "sold", "HR26 A 1", true, true,
        {"edit", "papers", "payments", "shareReceipt", "printReceipt", "note", "number", "delete"}},
       {"purchase", "sold", "", true, false, {"edit", "papers", "payments", "shareReceipt", "printReceipt", "delete"}},
@@ -285,8 +286,9 @@ TEST_F(VehicleScreensTest, MenuEntriesByStatusAndMode) {
   store().saveVehicle(listed);
   const auto entries = VehiclesScreen::menuEntries(store(), *store().vehicleById(3));
   EXPECT_EQ(entries[3], (VehicleMenuEntry{u("showroom"), u("🌐 Online showroom ✓")}));
-  EXPECT_EQ(entries[4], (VehicleMenuEntry{u("note"), u("🧾 Custody note")}));
-  EXPECT_EQ(entries[5], (VehicleMenuEntry{u("return"), u("↩️ Return to owner")}));
+  EXPECT_EQ(entries[4], (VehicleMenuEntry{u("startTrip"), u("🚗 Start trip")}));
+  EXPECT_EQ(entries[5], (VehicleMenuEntry{u("note"), u("🧾 Custody note")}));
+  EXPECT_EQ(entries[6], (VehicleMenuEntry{u("return"), u("↩️ Return to owner")}));
 }
 
 TEST_F(VehicleScreensTest, MenuOpensOnTheButtonAndOnARightClick) {
@@ -301,7 +303,7 @@ TEST_F(VehicleScreensTest, MenuOpensOnTheButtonAndOnARightClick) {
   QStringList texts;
   for (QAction* a : menu->actions()) texts << a->text();
   EXPECT_EQ(texts, (QStringList{u("Edit"), u("Record sale"), u("📄 Papers checklist"), u("🌐 Online showroom"),
-                                u("🔧 Dismantle for parts"), u("🔢 Read number plate"), u("Delete")}));
+                                u("🚗 Start trip"), u("🔧 Dismantle for parts"), u("🔢 Read number plate"), u("Delete")}));
   menu->close();
 
   // Delete and dismantle ask first; a no changes nothing.

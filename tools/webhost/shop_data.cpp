@@ -14,9 +14,9 @@ namespace webhost {
 namespace {
 
 // The order the app applies incoming kinds in; answers list kinds the same way.
-constexpr std::array<const char*, 17> kSyncOrder = {
+constexpr std::array<const char*, 18> kSyncOrder = {
     "vehicle", "photo", "sale",        "payment", "paper",   "vendor", "part",    "enquiry", "job",
-    "part_move", "job_part", "appointment", "expense", "po", "po_line", "care", "reminder"};
+    "part_move", "job_part", "appointment", "expense", "po", "po_line", "care", "reminder", "trip"};
 
 constexpr std::array<const char*, 7> kCareKinds = {"service", "insurance", "puc", "rc",
                                                    "fitness", "permit",    "tax"};
@@ -246,6 +246,12 @@ Reply HostStore::exchange(const Session& s, const Json& request) {
       const Json* v = field(*p, key);
       if (v && !v->is_string()) return failure(400, std::string("\"profile\" ") + key + " must be a text.");
       clean[key] = v ? v->get<std::string>() : std::string();
+    }
+    // The dealer's UPI ID and authorisation come only from shops that set them.
+    for (const char* key : {"upi_id", "auth_cert_no", "auth_valid_till"}) {
+      const Json* v = field(*p, key);
+      if (v && !v->is_string()) return failure(400, std::string("\"profile\" ") + key + " must be a text.");
+      if (v) clean[key] = v->get<std::string>();
     }
     profile = std::move(clean);
   }
