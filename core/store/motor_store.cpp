@@ -55,6 +55,7 @@ struct RecordVectors<std::tuple<Lists...>> {
 struct LoadedDocument {
   RecordVectors<std::remove_const_t<decltype(StoreLists::kTable)>>::type records;
   std::string profile[6];
+  GstSettings gst;
   // Encoded record texts per list (in list order), empty when not encoded,
   // and the same texts joined in the lists' chunks.
   std::vector<std::shared_ptr<const std::string>> texts[StoreLists::kCount];
@@ -154,6 +155,7 @@ bool decodeDocument(const Doc& doc, LoadedDocument& out, std::string* error) {
     const JsonValue* m = profile && profile->isObject() ? profile->find(kProfileKeys[i]) : nullptr;
     out.profile[i] = asS(m);
   }
+  out.gst = readGstSettings(profile && profile->isObject() ? profile->find("gst") : nullptr);
   return true;
 }
 
@@ -342,6 +344,7 @@ void MotorStore::adopt(LoadedDocument& doc) {
   shopAddress_ = std::move(doc.profile[3]);
   shopLogo_ = std::move(doc.profile[4]);
   shopGstin_ = std::move(doc.profile[5]);
+  gst_ = std::move(doc.gst);
 }
 
 void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<LoadedDocument> doc) {
@@ -499,6 +502,7 @@ DocumentSnapshot MotorStore::snapshot() {
   w.field("shopLogo", shopLogo_);
   // Written only when set, so the documents of shops without one stay as they were.
   if (!shopGstin_.empty()) w.field("shopGstin", shopGstin_);
+  writeGstSettings(w, gst_);
   w.endObject();
   snap.add(piece("," + profile + "}"));
   return snap;
@@ -598,6 +602,7 @@ void MotorStore::clear() {
   shopAddress_.clear();
   shopLogo_.clear();
   shopGstin_.clear();
+  gst_ = GstSettings{};
 }
 
 void MotorStore::clearAll() {
