@@ -9,6 +9,7 @@
 
 #include "app/i18n/i18n.h"
 #include "app/platform/image_picker.h"
+#include "app/screens/shop_settings_gst.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/field_frame.h"
@@ -41,6 +42,7 @@ struct ProfileForm {
   QPointer<QPushButton> remove;
   QPointer<QLineEdit> name, tagline, phone, address, gstin;
   QList<QPointer<FieldFrame>> frames;
+  QPointer<GstSettingsSection> gst;
 
   void showLogo() {
     preview->setLogo(logo);
@@ -108,16 +110,24 @@ void showShopSettings(QWidget* screen, MotorStore& store) {
                       new FieldFrame(t("Phone"), form->phone), new FieldFrame(t("Address"), form->address),
                       new FieldFrame(t("GSTIN (optional)"), form->gstin)};
       form->showLogo();
+
+      form->gst = new GstSettingsSection(store, sheet.body());
+      QObject::connect(form->gstin, &QLineEdit::textChanged, form->gst, &GstSettingsSection::followGstin);
     }
     QList<QWidget*> fields{form->logoRow};
     for (const auto& frame : form->frames) fields.append(frame);
+    fields.append(form->gst);
     return fields;
   };
 
   auto save = [form, &store](FormSheet&) {
     auto text = [](const QPointer<QLineEdit>& edit) { return edit->text().trimmed().toStdString(); };
+    // GST is checked first: a refused field keeps the sheet open with nothing saved.
+    const std::optional<GstSettings> gst = form->gst->collect(form->gstin->text());
+    if (!gst) return false;
     store.saveProfile(text(form->name), text(form->tagline), text(form->phone), text(form->address),
-                      form->logo.toStdString(), form->gstin->text().trimmed().toUpper().toStdString());
+                      form->logo.toStdString());
+    store.saveGstProfile(form->gstin->text().toStdString(), *gst);
     return true;
   };
 

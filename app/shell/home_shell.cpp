@@ -28,6 +28,7 @@
 #include "app/screens/calendar_screen.h"
 #include "app/screens/care_screen.h"
 #include "app/screens/custody_screen.h"
+#include "app/screens/gst_screen.h"
 #include "app/screens/enquiries_screen.h"
 #include "app/screens/guide_screen.h"
 #include "app/screens/link_screen.h"
@@ -313,6 +314,7 @@ void HomeShell::buildOverflowMenu() {
   add(QStringLiteral("calendar"), QStringLiteral("📅 ") + t("Calendar"));
   add(QStringLiteral("custody"), QStringLiteral("🤝 ") + t("Custody register"));
   add(QStringLiteral("guide"), QStringLiteral("📘 ") + t("Business guide"));
+  add(QStringLiteral("gst"), QStringLiteral("🧾 ") + t("GST returns"));
   add(QStringLiteral("shop"), t("Shop / branding"));
   add(QStringLiteral("export"), t("Export backup"));
   add(QStringLiteral("restore"), t("Restore from backup"));
@@ -402,6 +404,8 @@ void HomeShell::triggerOverflowAction(const QString& id) {
     pushPage(t("Calendar"), createCalendarScreen(*context_));
   } else if (id == QLatin1String("custody")) {
     pushPage(t("Custody register"), createCustodyScreen(*context_));
+  } else if (id == QLatin1String("gst")) {
+    pushPage(t("GST returns"), createGstScreen(*context_));
   } else if (id == QLatin1String("guide")) {
     pushPage(t("Business guide"), createGuideScreen());
   } else if (id == QLatin1String("shop")) {

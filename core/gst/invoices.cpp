@@ -54,6 +54,14 @@ std::string placeOfSupply(const MotorStore& store, const GstInvoice& mark) {
   return shopState(store);
 }
 
+InvoiceBalance invoiceBalance(const Invoice& inv, double paid) {
+  const int64_t left = inv.bill.total - paiseOf(paid);
+  InvoiceBalance b;
+  if (left > 0) b.balance = rupeesOf(left);
+  else b.overpaid = rupeesOf(-left);
+  return b;
+}
+
 std::string vehicleHsn(const std::string& vtype) {
   if (vtype == "bike" || vtype == "scooter") return "8711";
   if (vtype == "truck") return "8704";
@@ -63,7 +71,7 @@ std::string vehicleHsn(const std::string& vtype) {
 }
 
 std::optional<Invoice> jobInvoice(const MotorStore& store, const Job& job) {
-  if (store.shopGstin().empty()) return std::nullopt;
+  if (!store.gstActive()) return std::nullopt;
   Invoice inv = start(store, InvoiceKind::JobBill, job.id, job.gst);
   inv.customerName = job.customerName.value_or("");
   BillIn in = billIn(store, inv);
@@ -94,7 +102,7 @@ std::optional<Invoice> jobInvoice(const MotorStore& store, const Job& job) {
 }
 
 std::optional<Invoice> saleInvoice(const MotorStore& store, const Sale& sale) {
-  if (store.shopGstin().empty()) return std::nullopt;
+  if (!store.gstActive()) return std::nullopt;
   const Vehicle* v = store.vehicleById(sale.vehicleId);
   if (v == nullptr) return std::nullopt;
   Invoice inv = start(store, InvoiceKind::VehicleSale, sale.id, sale.gst);
@@ -127,7 +135,7 @@ std::optional<Invoice> saleInvoice(const MotorStore& store, const Sale& sale) {
 }
 
 std::optional<Invoice> counterInvoice(const MotorStore& store, const PartMove& move) {
-  if (store.shopGstin().empty() || move.mtype != "sale") return std::nullopt;
+  if (!store.gstActive() || move.mtype != "sale") return std::nullopt;
   const Part* part = store.parts().byId(move.partId);
   if (part == nullptr) return std::nullopt;
   Invoice inv = start(store, InvoiceKind::CounterSale, move.id, move.gst);

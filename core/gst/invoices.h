@@ -47,6 +47,13 @@ std::optional<Invoice> jobInvoice(const MotorStore& store, const Job& job);
 std::optional<Invoice> saleInvoice(const MotorStore& store, const Sale& sale);
 std::optional<Invoice> counterInvoice(const MotorStore& store, const PartMove& move);
 
+// What is left to pay on an invoice: never below 0; paid above the total is
+// the shop's to give back.
+struct InvoiceBalance {
+  double balance = 0, overpaid = 0;
+};
+InvoiceBalance invoiceBalance(const Invoice& inv, double paid);
+
 // The HSN of a used vehicle by its type.
 std::string vehicleHsn(const std::string& vtype);
 

@@ -31,6 +31,8 @@ gst::Check checkParty(const std::string& gstin, const std::string& state) {
 
 }  // namespace
 
+bool MotorStore::gstActive() const { return !shopGstin_.empty() && gst::validateGstin(shopGstin_).ok; }
+
 gst::Check MotorStore::saveGstProfile(const std::string& gstinText, GstSettings s) {
   const std::string gstin = gst::normalGstin(gstinText);
   if (!gstin.empty()) {

@@ -102,8 +102,9 @@ class MotorStore {
                    std::optional<std::string> gstin = std::nullopt);
 
   // ---- GST ----
-  // Apply only while the shop has a GSTIN; a shop without one bills as before.
-  bool gstActive() const { return !shopGstin_.empty(); }
+  // Apply only while the shop has a valid GSTIN; a shop without one (or with
+  // one typed before GSTINs were checked that fails the check) bills as before.
+  bool gstActive() const;
   const GstSettings& gstSettings() const { return gst_; }
   // Sets the GSTIN (normalised; "" switches GST off) with the settings: the
   // state comes from the GSTIN when one is given. Refused, with nothing

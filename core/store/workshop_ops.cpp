@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "core/store/motor_store.h"
+#include "core/figures/paise.h"
+#include "core/gst/invoices.h"
 #include "core/store/stored_copy.h"
 #include "core/workshop/workshop_rules.h"
 
@@ -88,7 +90,10 @@ bool MotorStore::recordJobPayment(int64_t jobId, double amount, std::optional<st
 }
 
 bool MotorStore::jobLocked(const Job& job) const {
-  return job.status == "delivered" && !jobShowsBalanceDue(jobTotal(job), job.paid);
+  // A GST shop's bill is its tax invoice: the tax is owed as well.
+  double total = jobTotal(job);
+  if (auto inv = gst::jobInvoice(*this, job); inv && total > 0) total = rupeesOf(inv->bill.total);
+  return job.status == "delivered" && !jobShowsBalanceDue(total, job.paid);
 }
 
 bool MotorStore::reopenJob(int64_t jobId) {

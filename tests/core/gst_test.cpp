@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/figures/accounts.h"
 #include "core/gst/gstin.h"
 #include "core/gst/invoices.h"
 #include "core/gst/returns.h"
@@ -460,6 +461,11 @@ TEST_F(GstShopTest, RecordsCarryGstOnlyWhenSetSoOtherShopsKeepTheirText) {
   EXPECT_EQ(before, R"({"vehicles":[],"sales":[],"parts":[],"partMoves":[],"jobs":[],"jobParts":[],"appointments":[],"expenses":[],"vendors":[],"purchaseOrders":[],"poLines":[],"enquiries":[],"payments":[],"cares":[],"reminders":[],"profile":{"shopName":"","shopTagline":"","shopPhone":"","shopAddress":"","shopLogo":""}})");
   EXPECT_FALSE(gst::jobInvoice(s(), j));
   EXPECT_FALSE(gst::monthFigures(s(), 2025, 1).active);
+  // A GSTIN typed before GSTINs were checked, failing the check, bills as before too.
+  s().saveProfile("Old Shop", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "06ABCDE1234F1Z5");
+  EXPECT_FALSE(s().gstActive());
+  EXPECT_TRUE(billedJob().gst.empty());
+  EXPECT_EQ(s().toJson().find("\"gst\""), std::string::npos);
 }
 
 TEST_F(GstShopTest, StoredFieldsReadBackAndOddValuesReadAsUnset) {
@@ -513,6 +519,38 @@ TEST_F(GstShopTest, BadShopSettingsAreRefusedWithTheReasonAndNothingIsSaved) {
   EXPECT_FALSE(s().gstActive());
   EXPECT_TRUE(s().saveGstProfile(" 29aabcu9603r1zj", {}));
   EXPECT_EQ(s().shopGstin(), kKarnataka);
+}
+
+
+TEST_F(GstShopTest, WhatTheCustomerOwesIsTheTaxInvoice) {
+  registerShop();
+  const Job job = billedJob();  // 1,300 + 18 %: 1,534
+  JobAccount a = jobAccount(s(), job);
+  EXPECT_EQ(a.total, 1534);
+  EXPECT_EQ(a.tax, 234);
+  EXPECT_EQ(a.profit, 1300);  // the tax is not the shop's earning
+  ASSERT_TRUE(s().recordJobPayment(job.id, 1300, std::string("cash")));
+  a = jobAccount(s(), *s().jobs().byId(job.id));
+  EXPECT_EQ(a.balance, 234);
+  EXPECT_FALSE(s().jobLocked(*s().jobs().byId(job.id)));
+  ASSERT_TRUE(s().recordJobPayment(job.id, 234, std::string("cash")));
+  EXPECT_TRUE(s().jobLocked(*s().jobs().byId(job.id)));
+
+  // A bought vehicle: the margin's tax is in the price; a consignment sale's
+  // buyer owes the agreed price, its commission invoice is the owner's.
+  const Vehicle bought = boughtFor(400000);
+  sell(bought, 450000);
+  EXPECT_EQ(saleAccount(s(), bought.id).price, 459000);
+  EXPECT_EQ(saleAccount(s(), bought.id).tax, 9000);
+  const Vehicle consigned = boughtFor(0, "consignment");
+  sell(consigned, 800000);
+  EXPECT_EQ(saleAccount(s(), consigned.id).price, 800000);
+  // Prices with the tax in them: the bill stays what was asked.
+  GstSettings inclusive;
+  inclusive.inclusive = true;
+  ASSERT_TRUE(s().saveGstProfile(kKarnataka, inclusive));
+  EXPECT_EQ(jobAccount(s(), job).total, 1300);
+  EXPECT_EQ(saleAccount(s(), bought.id).price, 450000);
 }
 
 // ---- the month's returns ----

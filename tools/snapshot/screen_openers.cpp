@@ -240,6 +240,7 @@ const std::vector<ScreenOpener>& table() {
          return {};
        }},
       {"custody", "the custody register page", overflow("custody")},
+      {"gst", "the GST page for this month (its empty state without a GSTIN)", overflow("gst")},
       {"vehicle-form", "the edit form of the first vehicle", onTab<VehiclesScreen>("Vehicles", vehicleAction("edit"))},
       {"sale-form", "the sale form of the first vehicle for sale", onTab<VehiclesScreen>("Vehicles", vehicleAction("sell"))},
       {"payments", "the payments of the first sold vehicle", onTab<VehiclesScreen>("Vehicles", vehicleAction("payments"))},
