@@ -195,8 +195,10 @@ QString taxInvoice(const MotorStore& store, const gst::Invoice& inv, Layout layo
     QString name = esc(l.in.description);
     if (inv.kind == gst::InvoiceKind::JobBill && l.in.service) name = esc(t("Labour"));
     if (inv.consignment) name = esc(t("Commission on the sale"));
-    rows.push_back({QString::number(++n), name, esc(l.in.hsn), qty(l.in.qty), esc(moneyExact(l.in.unitPrice)), paise(l.taxable),
-                    esc(rateText(inv.composition ? 0 : l.in.rate)), paise(l.tax())});
+    // Eight columns share the page: figures keep to one line each.
+    auto nobr = [](const QString& cell) { return QStringLiteral("<nobr>%1</nobr>").arg(cell); };
+    rows.push_back({QString::number(++n), name, esc(l.in.hsn), qty(l.in.qty), nobr(esc(moneyExact(l.in.unitPrice))),
+                    nobr(paise(l.taxable)), nobr(esc(rateText(inv.composition ? 0 : l.in.rate))), nobr(paise(l.tax()))});
   }
   p.lines({QStringLiteral("#"), t("Item"), t("HSN/SAC"), t("Qty"), t("Rate"), t("Taxable value"), t("GST"), t("Tax")},
           rows);
