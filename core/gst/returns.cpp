@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string_view>
+#include <tuple>
 
 #include "core/figures/paise.h"
 #include "core/gst/gstin.h"
@@ -128,10 +130,21 @@ MonthFigures monthFigures(const MotorStore& store, int year, int month) {
     g.date = parseIso(c.date);
     if (inMonth(g.date, year, month)) note(g, false);
   }
-  std::sort(f.invoices.begin(), f.invoices.end(), [](const Invoice& a, const Invoice& b) {
-    const std::string sa = seriesOf(a.mark.number), sb = seriesOf(b.mark.number);
-    return sa != sb ? sa < sb : seqOf(a.mark.number) < seqOf(b.mark.number);
-  });
+  // Number order within each series; the keys are made once, not per comparison.
+  {
+    std::vector<std::tuple<std::string_view, int64_t, size_t>> keys;
+    keys.reserve(f.invoices.size());
+    for (size_t i = 0; i < f.invoices.size(); ++i) {
+      const std::string& n = f.invoices[i].mark.number;
+      const size_t slash = n.rfind('/');
+      keys.emplace_back(std::string_view(n).substr(0, slash == std::string::npos ? 0 : slash), seqOf(n), i);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<Invoice> ordered;
+    ordered.reserve(f.invoices.size());
+    for (const auto& k : keys) ordered.push_back(std::move(f.invoices[std::get<2>(k)]));
+    f.invoices = std::move(ordered);
+  }
 
   // Documents issued: each series' first to last number; the numbers in
   // between without a live invoice count as cancelled.
