@@ -31,6 +31,7 @@
 #include "app/platform/dialogs.h"
 #include "app/screens/custody_screen.h"
 #include "app/screens/harvest_form.h"
+#include "app/screens/invoice_party_form.h"
 #include "app/screens/papers_sheet.h"
 #include "app/screens/payments_sheet.h"
 #include "app/screens/photo_viewer.h"
@@ -259,6 +260,7 @@ QList<VehicleMenuEntry> VehiclesScreen::menuEntries(const MotorStore& store, con
     add("payments", QStringLiteral("💳 ") + t("Payments"));
     add("shareReceipt", QStringLiteral("🧾 ") + t("Share receipt on WhatsApp"));
     add("printReceipt", QStringLiteral("🖨️ ") + t("Print receipt"));
+    if (store.gstActive()) add("gstParty", QStringLiteral("🧾 ") + t("Customer GSTIN and place of supply"));
   }
   if (v.isConsignment()) add("note", QStringLiteral("🧾 ") + t("Custody note"));
   if (v.canBeReturned()) add("return", QStringLiteral("↩️ ") + t("Return to owner"));
@@ -339,6 +341,9 @@ void VehiclesScreen::runAction(int64_t vehicleId, const QString& action) {
     } else if (auto target = shareTargetForSale(ctx_.app, sale->id)) {
       sharePaper(this, ctx_.app, *target);
     }
+  } else if (action == QLatin1String("gstParty")) {
+    if (const Sale* sale = s.saleForVehicle(vehicleId))
+      openInvoicePartyForm(this, s, gst::InvoiceKind::VehicleSale, sale->id);
   } else if (action == QLatin1String("note")) {
     showCustodyNote(ctx_, this, vehicleId);
   } else if (action == QLatin1String("return")) {

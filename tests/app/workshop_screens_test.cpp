@@ -1074,6 +1074,31 @@ TEST_F(WorkshopScreensTest, GstCodesOfPartsAndLinesAreRefusedAtTheFieldWithTheRe
   press(Qt::Key_Return);
   ASSERT_EQ(store().jobParts().size(), 1u);
   EXPECT_EQ(store().jobParts()[0].gst, (GstCode{"3820", 5, std::nullopt}));
+
+  // The bill's customer GSTIN and place of supply, from the job card's menu.
+  const int64_t jobId = store().jobs()[0].id;
+  ASSERT_TRUE(chooseFromMenu(card(0), "gstParty"));
+  ASSERT_NE(sheet(), nullptr);
+  const std::string before = store().toJson();
+  type("party.gstin", "27AAPFU0939F1ZW");
+  press(Qt::Key_Return);
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(fieldError("party.gstin"),
+            u("The last character of this GSTIN is not its check character; look for a typing mistake."));
+  EXPECT_EQ(store().toJson(), before);
+  type("party.gstin", "27aapfu0939f1zv");
+  press(Qt::Key_Return);
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(store().jobs().byId(jobId)->gst.customerGstin, "27AAPFU0939F1ZV");
+  // A walk-in from another state: the state chosen on the bill.
+  ASSERT_TRUE(chooseFromMenu(card(0), "gstParty"));
+  type("party.gstin", "");
+  field("party.gstin")->setFocus();
+  QTest::keyClick(field("party.gstin"), Qt::Key_Backspace);
+  pickByKeys("party.state", 33);
+  press(Qt::Key_Return, "party.gstin");
+  EXPECT_EQ(store().jobs().byId(jobId)->gst.customerGstin, "");
+  EXPECT_EQ(store().jobs().byId(jobId)->gst.placeOfSupply, "33");
 }
 
 }  // namespace
