@@ -29,7 +29,7 @@ struct GstSettings {
   double commissionRate = 18;  // consignment sales, on the commission
   std::string labourSac = "9987";
   std::string commissionSac = "9961";
-  std::string invoicePrefix;  // this device's, see MotorStore::issueInvoice
+  std::string invoicePrefix;  // this device's, see MotorStore::issueInvoiceNumber
   std::vector<CancelledInvoice> cancelled;
 
   bool operator==(const GstSettings&) const = default;
