@@ -20,6 +20,8 @@
 #include "core/figures/paise.h"
 #include "core/format/amount_words.h"
 #include "core/format/format.h"
+#include "core/gst/gstin.h"
+#include "core/gst/invoices.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/custody.h"
 #include "core/workshop/buying.h"
@@ -214,12 +216,99 @@ QString forShop(const MotorStore& store) {
   return t("For %1").arg(q(store.shopName().empty() ? t("Vehicles").toStdString() : store.shopName()));
 }
 
+// ---- GST: the tax invoice (a bill of supply for a composition shop) ----
+
+QString paise(int64_t p) { return esc(moneyExact(rupeesOf(p))); }
+QString rateText(double r) { return QStringLiteral("%1 %").arg(r); }
+QString stateText(const std::string& code) { return esc(gst::stateLabel(code)); }
+
+// The invoice in place of a GST shop's bill: every field the rules ask for.
+QString taxInvoice(const MotorStore& store, const gst::Invoice& inv, Layout layout, const OptDate& fallbackDate,
+                   const std::vector<std::pair<QString, QString>>& recordFacts, std::optional<double> paid) {
+  Paper p(store, layout);
+  const QString number = inv.mark.number.empty() ? QStringLiteral("—") : q(inv.mark.number);
+  p.header(inv.composition ? t("Bill of supply") : t("Tax invoice"), number, inv.mark.date ? inv.mark.date : fallbackDate);
+  std::vector<std::pair<QString, QString>> facts{{t("Invoice no."), esc(number)},
+                                                 {t("State"), stateText(gst::shopState(store))},
+                                                 {t("Customer"), esc(inv.customerName)},
+                                                 {t("Customer GSTIN"), esc(inv.mark.customerGstin)},
+                                                 {t("Place of supply"), stateText(inv.placeOfSupply)}};
+  facts.insert(facts.end(), recordFacts.begin(), recordFacts.end());
+  p.facts(facts);
+  std::vector<QStringList> rows;
+  int n = 0;
+  for (const gst::LineOut& l : inv.bill.lines) {
+    QString name = esc(l.in.description);
+    if (inv.kind == gst::InvoiceKind::JobBill && l.in.service) name = esc(t("Labour"));
+    if (inv.consignment) name = esc(t("Commission on the sale"));
+    // Eight columns share the page: figures keep to one line each.
+    auto nobr = [](const QString& cell) { return QStringLiteral("<nobr>%1</nobr>").arg(cell); };
+    rows.push_back({QString::number(++n), name, esc(l.in.hsn), qty(l.in.qty), nobr(esc(moneyExact(l.in.unitPrice))),
+                    nobr(paise(l.taxable)), nobr(esc(rateText(inv.composition ? 0 : l.in.rate))), nobr(paise(l.tax()))});
+  }
+  p.lines({QStringLiteral("#"), t("Item"), t("HSN/SAC"), t("Qty"), t("Rate"), t("Taxable value"), t("GST"), t("Tax")},
+          rows);
+  if (!inv.composition) {
+    std::vector<QStringList> rates;
+    for (const gst::RateRow& r : inv.bill.rates) {
+      QStringList row{QString(), esc(rateText(r.rate)), paise(r.taxable)};
+      if (inv.interState) row << paise(r.igst);
+      else row << paise(r.cgst) << paise(r.sgst);
+      row << paise(r.cessAmount);
+      rates.push_back(row);
+    }
+    QStringList head{QString(), t("GST"), t("Taxable value")};
+    if (inv.interState) head << t("IGST");
+    else head << t("CGST") << t("SGST");
+    head << t("Cess");
+    p.lines(head, rates);
+  }
+  std::vector<std::tuple<QString, QString, bool>> sums;
+  if (inv.margin) {
+    sums.push_back({t("Selling price"), m(inv.sellingPrice), false});
+    sums.push_back({t("Purchase price"), m(inv.purchasePrice), false});
+  }
+  sums.push_back({t("Taxable value"), paise(inv.bill.taxable), false});
+  if (!inv.composition) {
+    if (inv.interState) {
+      sums.push_back({t("IGST"), paise(inv.bill.igst), false});
+    } else {
+      sums.push_back({t("CGST"), paise(inv.bill.cgst), false});
+      sums.push_back({t("SGST"), paise(inv.bill.sgst), false});
+    }
+    if (inv.bill.cess != 0) sums.push_back({t("Cess"), paise(inv.bill.cess), false});
+  }
+  if (inv.bill.roundOff != 0) sums.push_back({t("Round-off"), paise(inv.bill.roundOff), false});
+  const double total = rupeesOf(inv.bill.total);
+  sums.push_back({t("Total"), m(total), true});
+  // A consignment's commission is settled with the owner, not paid on this paper.
+  if (paid) {
+    const gst::InvoiceBalance due = gst::invoiceBalance(inv, *paid);
+    sums.push_back({t("Paid"), m(*paid), false});
+    sums.push_back({t("Balance"), m(due.balance), true});
+    if (due.overpaid > 0) sums.push_back({t("Overpaid"), m(due.overpaid), true});
+  }
+  p.totals(sums);
+  p.words(total);
+  if (inv.margin) p.paragraph(t("Tax on the margin — input credit not taken"));
+  if (inv.composition) p.paragraph(t("Composition taxable person, not eligible to collect tax on supplies"));
+  p.signatures(t("Customer's signature"), forShop(store) + QStringLiteral(" — ") + t("Authorised signatory"));
+  return p.html();
+}
+
 std::optional<QString> jobBill(const MotorStore& store, int64_t id, Layout layout, QString* error) {
   const Job* job = store.jobs().byId(id);
   if (!job) {
     if (error) *error = t("There is no job card %1.").arg(id);
     return std::nullopt;
   }
+  if (auto inv = gst::jobInvoice(store, *job))
+    return taxInvoice(store, *inv, layout, job->outDate ? job->outDate : job->inDate,
+                      {{t("Job card"), esc(job->jobNo)},
+                       {t("Phone"), esc(job->contact)},
+                       {t("Reg. no."), esc(job->vehicleReg)},
+                       {t("Vehicle"), esc(job->vehicleDesc)}},
+                      job->paid);
   std::vector<JobPart> jobLines;
   for (const JobPart& l : store.jobParts())
     if (l.jobId == id) jobLines.push_back(l);
@@ -260,6 +349,13 @@ std::optional<QString> saleReceipt(const MotorStore& store, int64_t id, Layout l
     if (error) *error = t("There is no sale %1.").arg(id);
     return std::nullopt;
   }
+  if (auto inv = gst::saleInvoice(store, *sale))
+    return taxInvoice(store, *inv, layout, sale->saleDate,
+                      {{t("Buyer"), esc(sale->buyerName)},
+                       {t("Phone"), esc(sale->buyerContact)},
+                       {t("Vehicle"), esc(v->title())},
+                       {t("Reg. no."), esc(v->regNo)}},
+                      inv->consignment ? std::nullopt : std::optional<double>(store.paidFor(v->id)));
   Paper p(store, layout);
   p.header(t("Sale receipt and delivery note"), t("Sale %1").arg(id), sale->saleDate);
   p.facts({{t("Buyer"), esc(sale->buyerName)}, {t("Phone"), esc(sale->buyerContact)}});

@@ -6,6 +6,7 @@
 #include "app/i18n/i18n.h"
 #include "app/papers/shop_papers.h"
 #include "app/platform/url_launcher.h"
+#include "app/screens/gst_code_fields.h"
 #include "app/screens/list_pieces.h"
 #include "app/screens/workshop_forms.h"
 #include "app/shell/motors_app.h"
@@ -80,8 +81,14 @@ FormSheet* openJobLineForm(QWidget* screen, MotorStore& store, int64_t jobId) {
       cost->setText(wholeText(p->costPrice));
     }
   });
-  const QList<FormField*> fields{from, name, qty, rate, cost};
-  const QList<QWidget*> rows{from, name, besideEachOther(qty, rate), cost};
+  QList<FormField*> fields{from, name, qty, rate, cost};
+  QList<QWidget*> rows{from, name, besideEachOther(qty, rate), cost};
+  // Blank codes take the stock part's, then the shop's defaults.
+  std::optional<GstCodeFields> gstFields;
+  if (store.gstActive()) {
+    gstFields = GstCodeFields::make(QStringLiteral("line"), GstCode{});
+    gstFields->addTo(rows, fields);
+  }
   return openFormSheet(screen, t("Add part / item"), rows, fields, [=, &store]() {
     const auto itemName = optionalText(name);
     JobPart typed;
@@ -90,6 +97,8 @@ FormSheet* openJobLineForm(QWidget* screen, MotorStore& store, int64_t jobId) {
       name->setError(t(problem->message.data()));
       return false;
     }
+    std::optional<GstCode> code;
+    if (gstFields && !(code = gstFields->read())) return false;
     const Job* job = store.jobs().byId(jobId);
     if (!job) return recordGone(screen);
     if (store.jobLocked(*job)) return jobLockedNow(screen);
@@ -102,6 +111,7 @@ FormSheet* openJobLineForm(QWidget* screen, MotorStore& store, int64_t jobId) {
     if (line.qty == 0) line.qty = 1;
     line.rate = fieldNumber(rate);
     line.cost = fieldNumber(cost);
+    if (code) line.gst = *code;
     store.addJobPart(line, line.partId);
     return true;
   });

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/i18n/i18n.h"
+#include "app/screens/gst_code_fields.h"
 #include "app/screens/list_pieces.h"
 #include "app/screens/workshop_forms.h"
 #include "app/widgets/form_sheet.h"
@@ -76,9 +77,9 @@ FormSheet* openPartForm(QWidget* screen, MotorStore& store, std::optional<int64_
   auto* online =
       switchField(t("Sell in my online shop (cart, payment, delivery)"), QStringLiteral("part.online"), base.online);
 
-  const QList<FormField*> fields{name, partNo, condition, categoryField, fits, stock, reorder,
-                                 cost, sell,   location, vendor,        publicOn, online};
-  const QList<QWidget*> rows{name,
+  QList<FormField*> fields{name, partNo, condition, categoryField, fits, stock, reorder,
+                           cost, sell,   location, vendor,        publicOn, online};
+  QList<QWidget*> rows{name,
                              besideEachOther(partNo, condition),
                              categoryField,
                              fits,
@@ -89,6 +90,12 @@ FormSheet* openPartForm(QWidget* screen, MotorStore& store, std::optional<int64_
                              formHeading(QStringLiteral("🌐 ") + t("Sell online")),
                              publicOn,
                              online};
+  // Only a shop that bills with GST is asked for codes and rates.
+  std::optional<GstCodeFields> gstFields;
+  if (store.gstActive()) {
+    gstFields = GstCodeFields::make(QStringLiteral("part"), base.gst);
+    gstFields->addTo(rows, fields);
+  }
   const QString title = existing ? t("Edit part") : t("Add part");
   return openFormSheet(screen, title, rows, fields, [=, &store]() {
     const auto partName = optionalText(name);
@@ -98,6 +105,8 @@ FormSheet* openPartForm(QWidget* screen, MotorStore& store, std::optional<int64_
       name->setError(t(problem->message.data()));
       return false;
     }
+    std::optional<GstCode> code;
+    if (gstFields && !(code = gstFields->read())) return false;
     Part part;
     if (partId) {
       const Part* now = store.parts().byId(*partId);
@@ -120,6 +129,7 @@ FormSheet* openPartForm(QWidget* screen, MotorStore& store, std::optional<int64_
     part.vendorId = v.isValid() ? std::optional<int64_t>(v.toLongLong()) : std::nullopt;
     part.publicOn = publicOn->state() == QLatin1String("1");
     part.online = online->state() == QLatin1String("1");
+    if (code) part.gst = *code;
     if (partId) {
       store.savePart(part);
     } else {

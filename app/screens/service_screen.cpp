@@ -13,6 +13,7 @@
 #include "app/papers/paper_print.h"
 #include "app/papers/paper_share.h"
 #include "app/platform/dialogs.h"
+#include "app/screens/invoice_party_form.h"
 #include "app/screens/job_forms.h"
 #include "app/screens/undo_offer.h"
 #include "app/screens/workshop_forms.h"
@@ -222,6 +223,8 @@ QList<MenuEntry> ServiceScreen::jobMenuEntries(int64_t jobId) const {
   }
   if (!jobStatusLink(app_, jobId).isEmpty())
     entries.append({QStringLiteral("share"), QStringLiteral("💬 ") + t("Send status to customer")});
+  if (store().gstActive())
+    entries.append({QStringLiteral("gstParty"), QStringLiteral("🧾 ") + t("Customer GSTIN and place of supply")});
   entries.append({QStringLiteral("shareBill"), QStringLiteral("🧾 ") + t("Share bill on WhatsApp")});
   entries.append({QStringLiteral("printBill"), QStringLiteral("🖨️ ") + t("Print bill")});
   entries.append(MenuEntry{});
@@ -268,6 +271,8 @@ void ServiceScreen::runJobAction(int64_t jobId, const QString& action) {
     sheet_ = openJobPaymentForm(this, s, jobId);
   } else if (action == QLatin1String("share")) {
     sendJobStatus(app_, jobId);
+  } else if (action == QLatin1String("gstParty")) {
+    sheet_ = openInvoicePartyForm(this, s, gst::InvoiceKind::JobBill, jobId);
   } else if (action == QLatin1String("shareBill")) {
     if (auto target = shareTargetForJob(app_, jobId)) sharePaper(this, app_, *target);
   } else if (action == QLatin1String("printBill")) {

@@ -11,6 +11,7 @@
 
 #include "app/i18n/i18n.h"
 #include "app/platform/image_picker.h"
+#include "app/screens/shop_settings_gst.h"
 #include "app/theme/hud_theme.h"
 #include "app/theme/icons.h"
 #include "app/widgets/field_frame.h"
@@ -50,6 +51,7 @@ struct ProfileForm {
   QPointer<DatePickRow> authTill;
   QPointer<QLabel> dealerError;
   QList<QPointer<QWidget>> dealerFields;
+  QPointer<GstSettingsSection> gst;
 
   void showLogo() {
     preview->setLogo(logo);
@@ -167,20 +169,28 @@ void showShopSettings(QWidget* screen, MotorStore& store) {
                       new FieldFrame(t("GSTIN (optional)"), form->gstin)};
       form->showLogo();
       buildDealerFields(*form, store, sheet);
+
+      form->gst = new GstSettingsSection(store, sheet.body());
+      QObject::connect(form->gstin, &QLineEdit::textChanged, form->gst, &GstSettingsSection::followGstin);
     }
     QList<QWidget*> fields{form->logoRow};
     for (const auto& frame : form->frames) fields.append(frame);
     for (const auto& w : form->dealerFields) fields.append(w);
+    fields.append(form->gst);
     return fields;
   };
 
   auto save = [form, &store](FormSheet&) {
     auto text = [](const QPointer<QLineEdit>& edit) { return edit->text().trimmed().toStdString(); };
-    // Checked before anything is saved, so a refused UPI ID keeps the whole profile as it was.
+    // Everything is checked before anything is saved: a refused UPI ID or GST
+    // field keeps the sheet open and the whole profile as it was.
     if (!dealerFieldsValid(*form)) return false;
+    const std::optional<GstSettings> gst = form->gst->collect(form->gstin->text());
+    if (!gst) return false;
     saveDealerFields(*form, store);
     store.saveProfile(text(form->name), text(form->tagline), text(form->phone), text(form->address),
-                      form->logo.toStdString(), form->gstin->text().trimmed().toUpper().toStdString());
+                      form->logo.toStdString());
+    store.saveGstProfile(form->gstin->text().toStdString(), *gst);
     return true;
   };
 

@@ -31,6 +31,7 @@
 #include "app/platform/dialogs.h"
 #include "app/screens/custody_screen.h"
 #include "app/screens/harvest_form.h"
+#include "app/screens/invoice_party_form.h"
 #include "app/screens/papers_sheet.h"
 #include "app/screens/payments_sheet.h"
 #include "app/screens/photo_viewer.h"
@@ -262,6 +263,7 @@ QList<VehicleMenuEntry> VehiclesScreen::menuEntries(const MotorStore& store, con
     add("payments", QStringLiteral("💳 ") + t("Payments"));
     add("shareReceipt", QStringLiteral("🧾 ") + t("Share receipt on WhatsApp"));
     add("printReceipt", QStringLiteral("🖨️ ") + t("Print receipt"));
+    if (store.gstActive()) add("gstParty", QStringLiteral("🧾 ") + t("Customer GSTIN and place of supply"));
   }
   // Only a vehicle the dealer holds is driven, and only one trip at a time.
   if (store.openTrip(v.id)) add("endTrip", QStringLiteral("🏁 ") + t("End trip"));
@@ -349,6 +351,9 @@ void VehiclesScreen::runAction(int64_t vehicleId, const QString& action) {
     showStartTrip(ctx_, this, vehicleId);
   } else if (action == QLatin1String("endTrip")) {
     showEndTrip(ctx_, this, vehicleId);
+  } else if (action == QLatin1String("gstParty")) {
+    if (const Sale* sale = s.saleForVehicle(vehicleId))
+      openInvoicePartyForm(this, s, gst::InvoiceKind::VehicleSale, sale->id);
   } else if (action == QLatin1String("note")) {
     showCustodyNote(ctx_, this, vehicleId);
   } else if (action == QLatin1String("return")) {

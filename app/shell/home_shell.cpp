@@ -30,6 +30,7 @@
 #include "app/screens/custody_screen.h"
 #include "app/screens/money_owed_screen.h"
 #include "app/screens/trip_register_screen.h"
+#include "app/screens/gst_screen.h"
 #include "app/screens/enquiries_screen.h"
 #include "app/screens/guide_screen.h"
 #include "app/screens/link_screen.h"
@@ -317,6 +318,7 @@ void HomeShell::buildOverflowMenu() {
   add(QStringLiteral("trips"), QStringLiteral("🚗 ") + t("Trip register"));
   add(QStringLiteral("owed"), QStringLiteral("💰 ") + t("Money owed"));
   add(QStringLiteral("guide"), QStringLiteral("📘 ") + t("Business guide"));
+  add(QStringLiteral("gst"), QStringLiteral("🧾 ") + t("GST returns"));
   add(QStringLiteral("shop"), t("Shop / branding"));
   add(QStringLiteral("export"), t("Export backup"));
   add(QStringLiteral("restore"), t("Restore from backup"));
@@ -410,6 +412,8 @@ void HomeShell::triggerOverflowAction(const QString& id) {
     pushPage(t("Money owed"), createMoneyOwedScreen(*context_));
   } else if (id == QLatin1String("trips")) {
     pushPage(t("Trip register"), createTripRegisterScreen(*context_));
+  } else if (id == QLatin1String("gst")) {
+    pushPage(t("GST returns"), createGstScreen(*context_));
   } else if (id == QLatin1String("guide")) {
     pushPage(t("Business guide"), createGuideScreen());
   } else if (id == QLatin1String("shop")) {

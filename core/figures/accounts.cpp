@@ -2,6 +2,7 @@
 
 #include "core/figures/kpis.h"
 #include "core/figures/paise.h"
+#include "core/gst/invoices.h"
 #include "core/store/motor_store.h"
 
 namespace motors {
@@ -54,7 +55,18 @@ SaleAccount saleAccount(const MotorStore& store, int64_t vehicleId) {
   std::vector<const Payment*> payments;
   for (const Payment& p : store.payments())
     if (p.vehicleId == vehicleId) payments.push_back(&p);
-  return saleAccountOf(*v, store.saleForVehicle(vehicleId), payments);
+  SaleAccount a = saleAccountOf(*v, store.saleForVehicle(vehicleId), payments);
+  // What a GST shop's buyer owes is the tax invoice. A consignment sale's
+  // invoice is the commission, settled with the owner, not by the buyer.
+  if (a.hasSale)
+    if (auto inv = gst::saleInvoice(store, *store.saleForVehicle(vehicleId)); inv && !inv->consignment) {
+      a.tax = rupeesOf(inv->bill.tax());
+      a.price = rupeesOf(inv->bill.total);
+      settle(PaiseSum(a.price), PaiseSum(a.paid), &a.balance, &a.overpaid);
+      a.showsBalance = showsAmount(a.balance);
+      a.showsOverpaid = showsAmount(a.overpaid);
+    }
+  return a;
 }
 
 bool paidNowOverpays(double price, double paidNow) {
@@ -114,10 +126,20 @@ JobAccount jobAccountOf(const Job& job, const std::vector<JobPart>& lines) {
 
 JobAccount jobAccount(const MotorStore& store, const Job& job) {
   // The store's index of the job's lines keeps a card's figures from scanning every line.
-  return jobAccountFrom(job, [&](auto&& f) {
+  JobAccount a = jobAccountFrom(job, [&](auto&& f) {
     if (const std::vector<uint32_t>* at = store.jobLineIndexes(job.id))
       for (uint32_t i : *at) f(store.jobParts()[i]);
   });
+  // A GST shop's customer owes the tax invoice.
+  if (a.total > 0)
+    if (auto inv = gst::jobInvoice(store, job)) {
+      a.tax = rupeesOf(inv->bill.tax());
+      a.total = rupeesOf(inv->bill.total);
+      settle(PaiseSum(a.total), PaiseSum(a.paid), &a.balance, &a.overpaid);
+      a.showsBalance = showsAmount(a.balance);
+      a.showsOverpaid = showsAmount(a.overpaid);
+    }
+  return a;
 }
 
 POAccount poAccountOf(const PurchaseOrder& po, const std::vector<POLine>& lines) {

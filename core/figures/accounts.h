@@ -29,6 +29,9 @@ struct SaleAccount {
   int payments = 0;
   double profit = 0;    // the shop's earning on the sale; 0 without a sale
   double invested = 0;  // purchase and refurbishment of a bought vehicle; 0 on consignment
+  // A GST shop's sale of a bought vehicle: the price is the tax invoice's total
+  // and this is the tax in it (on the margin). 0 otherwise.
+  double tax = 0;
   bool canSell = false;            // a sale may still be recorded
   bool canTakePayment = false;     // there is a sale to pay against
   // What the payment form offers: the balance when one shows, else nothing.
@@ -56,6 +59,9 @@ struct JobAccount {
   bool showsBalance = false;
   bool showsOverpaid = false;
   double profit = 0;    // the bill less the lines' cost
+  // A GST shop's job: the total is the tax invoice's (tax and round-off in it)
+  // and this is the tax; profit stays before tax. 0 otherwise.
+  double tax = 0;
   // What the payment form offers: the balance, never above the bill.
   double paymentPrefill() const;
   bool paymentWouldOverpay(double amount) const;

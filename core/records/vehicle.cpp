@@ -216,6 +216,7 @@ std::optional<Sale> Sale::fromJson(const JsonValue& o) {
   s.commission = asD(g("commission"));
   s.ownerPayout = asD(g("owner_payout"));
   s.notes = asOptS(g("notes"));
+  s.gst = readGstInvoice(g("gst"));
   return s;
 }
 
@@ -232,6 +233,7 @@ void Sale::writeJson(JsonWriter& w) const {
   w.field("commission", commission);
   w.field("owner_payout", ownerPayout);
   w.field("notes", notes);
+  writeGstInvoice(w, gst);
   w.endObject();
 }
 

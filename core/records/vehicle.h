@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/json/json_value.h"
+#include "core/records/gst_fields.h"
 #include "core/records/photo_data.h"
 #include "core/records/statuses.h"
 #include "core/time/local_date_time.h"
@@ -126,6 +127,7 @@ struct Sale {
   double commission = 0;
   double ownerPayout = 0;
   std::optional<std::string> notes;
+  GstInvoice gst;  // the sale's tax invoice; written only when set
 
   static std::optional<Sale> fromJson(const JsonValue& o);
   void writeJson(JsonWriter& w) const;

@@ -24,6 +24,7 @@ std::optional<Part> Part::fromJson(const JsonValue& o) {
   p.sourceVehicleId = asIntN(g("source_vehicle_id"));
   p.publicOn = asB(g("public_on"));
   p.online = asB(g("online"));
+  p.gst = readGstCode(g("gst"));
   return p;
 }
 
@@ -46,6 +47,7 @@ void Part::writeJson(JsonWriter& w) const {
   w.field("source_vehicle_id", sourceVehicleId);
   w.field("public_on", publicOn);
   w.field("online", online);
+  writeGstCode(w, gst);
   w.endObject();
 }
 
@@ -62,6 +64,7 @@ std::optional<PartMove> PartMove::fromJson(const JsonValue& o) {
   m.jobId = asIntN(g("job_id"));
   m.onDate = asDate(g("on_date"));
   m.note = asOptS(g("note"));
+  m.gst = readGstInvoice(g("gst"));
   return m;
 }
 
@@ -77,6 +80,7 @@ void PartMove::writeJson(JsonWriter& w) const {
   w.field("job_id", jobId);
   w.field("on_date", dateStr(onDate));
   w.field("note", note);
+  writeGstInvoice(w, gst);
   w.endObject();
 }
 
@@ -111,6 +115,7 @@ std::optional<Job> Job::fromJson(const JsonValue& o) {
       j.payments.push_back(std::move(pay));
     }
   }
+  j.gst = readGstInvoice(g("gst"));
   return j;
 }
 
@@ -145,6 +150,7 @@ void Job::writeJson(JsonWriter& w) const {
     }
     w.endArray();
   }
+  writeGstInvoice(w, gst);
   w.endObject();
 }
 
@@ -159,6 +165,7 @@ std::optional<JobPart> JobPart::fromJson(const JsonValue& o) {
   p.qty = asD(g("qty"), 1);
   p.rate = asD(g("rate"));
   p.cost = asD(g("cost"));
+  p.gst = readGstCode(g("gst"));
   return p;
 }
 
@@ -172,6 +179,7 @@ void JobPart::writeJson(JsonWriter& w) const {
   w.field("qty", qty);
   w.field("rate", rate);
   w.field("cost", cost);
+  writeGstCode(w, gst);
   w.endObject();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/json/json_value.h"
+#include "core/records/gst_fields.h"
 #include "core/time/local_date_time.h"
 
 namespace motors {
@@ -31,6 +32,7 @@ struct Part {
   std::optional<int64_t> sourceVehicleId;
   bool publicOn = false;
   bool online = false;
+  GstCode gst;  // written only when set
 
   static std::optional<Part> fromJson(const JsonValue& o);
   void writeJson(JsonWriter& w) const;
@@ -50,6 +52,7 @@ struct PartMove {
   std::optional<int64_t> jobId;
   OptDate onDate;
   std::optional<std::string> note;
+  GstInvoice gst;  // a counter sale's tax invoice; written only when set
 
   static std::optional<PartMove> fromJson(const JsonValue& o);
   void writeJson(JsonWriter& w) const;
@@ -88,6 +91,7 @@ struct Job {
   std::optional<std::string> notes;
   // Written only when there are any, so a job without them keeps its stored text.
   std::vector<JobPayment> payments;
+  GstInvoice gst;  // the bill's tax invoice; written only when set
 
   static std::optional<Job> fromJson(const JsonValue& o);
   void writeJson(JsonWriter& w) const;
@@ -105,6 +109,7 @@ struct JobPart {
   double qty = 1;
   double rate = 0;
   double cost = 0;
+  GstCode gst;  // written only when set
 
   static std::optional<JobPart> fromJson(const JsonValue& o);
   void writeJson(JsonWriter& w) const;

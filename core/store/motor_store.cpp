@@ -57,6 +57,7 @@ struct LoadedDocument {
   std::string profile[6];
   // The dealer's UPI ID, authorisation number and its valid-till date.
   std::string dealer[3];
+  GstSettings gst;
   // Encoded record texts per list (in list order), empty when not encoded,
   // and the same texts joined in the lists' chunks.
   std::vector<std::shared_ptr<const std::string>> texts[StoreLists::kCount];
@@ -161,6 +162,7 @@ bool decodeDocument(const Doc& doc, LoadedDocument& out, std::string* error) {
     const JsonValue* m = profile && profile->isObject() ? profile->find(kDealerKeys[i]) : nullptr;
     out.dealer[i] = asS(m);
   }
+  out.gst = readGstSettings(profile && profile->isObject() ? profile->find("gst") : nullptr);
   return true;
 }
 
@@ -353,6 +355,7 @@ void MotorStore::adopt(LoadedDocument& doc) {
   authCertNo_ = std::move(doc.dealer[1]);
   JsonValue till(doc.dealer[2]);
   authValidTill_ = asDate(&till);
+  gst_ = std::move(doc.gst);
 }
 
 void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<LoadedDocument> doc) {
@@ -514,6 +517,7 @@ DocumentSnapshot MotorStore::snapshot() {
   if (!shopUpiId_.empty()) w.field("shopUpiId", shopUpiId_);
   if (!authCertNo_.empty()) w.field("authCertNo", authCertNo_);
   if (authValidTill_) w.field("authValidTill", authValidTill_->dateString());
+  writeGstSettings(w, gst_);
   w.endObject();
   snap.add(piece("," + profile + "}"));
   return snap;
@@ -616,6 +620,7 @@ void MotorStore::clear() {
   shopUpiId_.clear();
   authCertNo_.clear();
   authValidTill_.reset();
+  gst_ = GstSettings{};
 }
 
 void MotorStore::clearAll() {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/gst/gst_settings.h"
+#include "core/gst/gstin.h"
 #include "core/records/records.h"
 #include "core/store/record_list.h"
 #include "core/store/removal.h"
@@ -119,6 +121,25 @@ class MotorStore {
   // False, with nothing changed, when the UPI ID is not blank and not of the
   // shape name@handle.
   bool saveDealerProfile(const std::string& upiId, const std::string& certNo, const OptDate& validTill);
+  // ---- GST ----
+  // Apply only while the shop has a valid GSTIN; a shop without one (or with
+  // one typed before GSTINs were checked that fails the check) bills as before.
+  bool gstActive() const;
+  const GstSettings& gstSettings() const { return gst_; }
+  // Sets the GSTIN (normalised; "" switches GST off) with the settings: the
+  // state comes from the GSTIN when one is given. Refused, with nothing
+  // saved, with the reason for a bad GSTIN, state, rate, SAC or prefix. The
+  // list of cancelled invoices is the store's own and is kept.
+  gst::Check saveGstProfile(const std::string& gstin, GstSettings settings);
+  // The customer's GSTIN and the place of supply chosen on a bill (a job,
+  // a vehicle sale or a counter-sale movement, by id). Refused with the
+  // reason, nothing saved, for a bad GSTIN or an unknown state.
+  gst::Check setJobInvoiceParty(int64_t jobId, const std::string& gstin, const std::string& state);
+  gst::Check setSaleInvoiceParty(int64_t saleId, const std::string& gstin, const std::string& state);
+  gst::Check setCounterInvoiceParty(int64_t moveId, const std::string& gstin, const std::string& state);
+  // The next number of this device's series for the day's financial year,
+  // without taking it.
+  std::string peekInvoiceNumber(const LocalDateTime& day) const;
 
   // ---- change notification ----
   // Called after every commit (local, sync or restore). Returns a handle for removeListener.
@@ -418,6 +439,13 @@ class MotorStore {
   void clear();
   void seedDemo();
   DocumentSnapshot snapshot();
+  // Takes the next number of the series and remembers it on this device, so
+  // that neither a delete nor a restored older backup hands it out again.
+  std::string issueInvoiceNumber(const LocalDateTime& day);
+  int64_t seriesHigh(const std::string& prefix, const std::string& year) const;
+  // An invoiced record going away leaves its number in the series, cancelled.
+  void keepCancelled(const GstInvoice& mark);
+  void issueIfDue(GstInvoice& mark, const OptDate& day);
 
   RecordList<Vehicle> vehicles_{1};  // photos make vehicles large: one per chunk
   RecordList<Sale> sales_;
@@ -439,6 +467,7 @@ class MotorStore {
   std::string shopName_, shopTagline_, shopPhone_, shopAddress_, shopLogo_, shopGstin_;
   std::string shopUpiId_, authCertNo_;
   OptDate authValidTill_;
+  GstSettings gst_;
   bool loaded_ = false;
   std::string problemText_, problemKey_;
 

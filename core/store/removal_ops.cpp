@@ -31,6 +31,7 @@ Removal MotorStore::removeJob(int64_t jobId) {
   r.jobs = takeOut(jobs_, [&](const Job& j) { return j.id == jobId; });
   if (r.jobs.empty()) return r;
   r.jobParts = takeOut(jobParts_, [&](const JobPart& l) { return l.jobId == jobId; });
+  keepCancelled(r.jobs.front().gst);
   jobs_.removeIf([&](const Job& j) { return j.id == jobId; });
   jobParts_.removeIf([&](const JobPart& l) { return l.jobId == jobId; });
   commit();
@@ -119,7 +120,11 @@ bool MotorStore::undoRemoval(const Removal& r) {
       return false;
 
   for (const Part& p : r.parts) parts_.insertById(p);
-  for (const Job& j : r.jobs) jobs_.insertById(j);
+  for (const Job& j : r.jobs) {
+    jobs_.insertById(j);
+    // The bill is back: its number is no longer a cancelled one.
+    std::erase_if(gst_.cancelled, [&](const CancelledInvoice& c) { return c.number == j.gst.number; });
+  }
   for (const JobPart& l : r.jobParts) jobParts_.insertById(l);
   for (const PurchaseOrder& p : r.purchaseOrders) purchaseOrders_.insertById(p);
   for (const POLine& l : r.poLines) poLines_.insertById(l);

@@ -34,7 +34,15 @@ size_t dropPapers(Vehicle& v, std::string_view uid) {
 
 }  // namespace
 
-void MotorStore::clearForSync() { clear(); }
+void MotorStore::clearForSync() {
+  // The website carries neither the GSTIN nor the GST settings: a full
+  // download must not switch the shop's GST off.
+  std::string gstin = std::move(shopGstin_);
+  GstSettings gst = std::move(gst_);
+  clear();
+  shopGstin_ = std::move(gstin);
+  gst_ = std::move(gst);
+}
 
 template <class T>
 size_t MotorStore::syncPut(T record, std::optional<size_t> at) {

@@ -38,6 +38,8 @@ bool MotorStore::deleteVehicle(int64_t vehicleId) {
   size_t vehicles = vehicles_.removeIf([vehicleId](const Vehicle& v) { return v.id == vehicleId; });
   // A later vehicle may take this id again; its sale, payments and enquiries
   // must not show up under that vehicle.
+  for (const Sale& s : sales_)
+    if (s.vehicleId == vehicleId) keepCancelled(s.gst);
   size_t others = sales_.removeIf([vehicleId](const Sale& s) { return s.vehicleId == vehicleId; }) +
                   payments_.removeIf([vehicleId](const Payment& p) { return p.vehicleId == vehicleId; }) +
                   enquiries_.removeIf([vehicleId](const Enquiry& e) { return e.vehicleId == vehicleId; });
@@ -55,6 +57,7 @@ std::optional<Sale> MotorStore::sellVehicle(int64_t vehicleId, Sale sale, double
   sale.id = sales_.nextId();
   sale.uid.clear();
   sale.vehicleId = vehicleId;
+  issueIfDue(sale.gst, sale.saleDate);
   const Sale& added = sales_.append(std::move(sale));
   vehicles_.edit(*i).status = statusText(VehicleStatus::Sold);
 

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "core/store/motor_store.h"
+#include "core/figures/paise.h"
+#include "core/gst/invoices.h"
 #include "core/store/stored_copy.h"
 #include "core/workshop/workshop_rules.h"
 
@@ -30,8 +32,13 @@ bool MotorStore::saveJob(const Job& job) {
   if (!i) return false;
   Job& stored = jobs_.edit(*i);
   std::string uid = std::move(stored.uid);
+  // The invoice number is the series' to give, never the form's copy.
+  std::string invoiceNo = std::move(stored.gst.number);
+  OptDate invoiceDate = stored.gst.date;
   stored = job;
   stored.uid = std::move(uid);
+  stored.gst.number = std::move(invoiceNo);
+  stored.gst.date = invoiceDate;
   commit();
   return true;
 }
@@ -55,7 +62,10 @@ bool MotorStore::setJobStatus(int64_t jobId, const std::string& status) {
   if (jobStatusOf(status) == JobStatus::Delivered) return deliverJob(jobId);
   auto i = jobs_.indexOf(jobId);
   if (!i) return false;
-  jobs_.edit(*i).status = status;
+  Job& job = jobs_.edit(*i);
+  job.status = status;
+  // A cancelled job's invoice stays in the series, marked cancelled.
+  if (!job.gst.number.empty()) job.gst.cancelled = jobStatusOf(status) == JobStatus::Cancelled;
   commit();
   return true;
 }
@@ -80,7 +90,10 @@ bool MotorStore::recordJobPayment(int64_t jobId, double amount, std::optional<st
 }
 
 bool MotorStore::jobLocked(const Job& job) const {
-  return job.status == "delivered" && !jobShowsBalanceDue(jobTotal(job), job.paid);
+  // A GST shop's bill is its tax invoice: the tax is owed as well.
+  double total = jobTotal(job);
+  if (auto inv = gst::jobInvoice(*this, job); inv && total > 0) total = rupeesOf(inv->bill.total);
+  return job.status == "delivered" && !jobShowsBalanceDue(total, job.paid);
 }
 
 bool MotorStore::reopenJob(int64_t jobId) {
@@ -98,6 +111,8 @@ bool MotorStore::deliverJob(int64_t jobId) {
   job.status = statusText(JobStatus::Delivered);
   // A job delivered again keeps the day it first left.
   if (!job.outDate) job.outDate = LocalDateTime::now();
+  job.gst.cancelled = false;
+  issueIfDue(job.gst, job.outDate);
   Job delivered = job;
   careFromJob(delivered);
   commit();
@@ -106,6 +121,7 @@ bool MotorStore::deliverJob(int64_t jobId) {
 
 bool MotorStore::deleteJob(int64_t jobId) {
   // Stock issued to the job stays issued; its movements remain as history.
+  if (const Job* j = jobs_.byId(jobId)) keepCancelled(j->gst);
   size_t removed = jobs_.removeIf([&](const Job& j) { return j.id == jobId; });
   removed += jobParts_.removeIf([&](const JobPart& l) { return l.jobId == jobId; });
   if (removed == 0) return false;
@@ -192,6 +208,7 @@ std::optional<PartMove> MotorStore::recordMove(int64_t partId, const std::string
   move.party = std::move(party);
   move.note = std::move(note);
   move.onDate = LocalDateTime::now();
+  if (mtype == "sale") issueIfDue(move.gst, move.onDate);
   PartMove made = partMoves_.append(std::move(move));
 
   Part& part = parts_.edit(*i);

@@ -136,7 +136,7 @@ TEST_F(ShellTest, TheWholeOverflowMenuInOrder) {
   // replace the shop's data.
   const QStringList expected{QStringLiteral("link"),    QStringLiteral("care"),     QStringLiteral("enquiries"),
                              QStringLiteral("calendar"), QStringLiteral("custody"), QStringLiteral("trips"),
-                             QStringLiteral("owed"),    QStringLiteral("guide"),
+                             QStringLiteral("owed"),    QStringLiteral("guide"),   QStringLiteral("gst"),
                              QStringLiteral("shop"),    QStringLiteral("export"),   QStringLiteral("restore"),
                              QStringLiteral("backups"), QStringLiteral("csv"),      QString(),
                              QStringLiteral("reset"),   QStringLiteral("clear"),    QStringLiteral("about")};

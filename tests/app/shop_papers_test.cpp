@@ -199,5 +199,70 @@ TEST_F(ShopPapersTest, AMissingRecordOrAnUnwritableFileIsRefusedWithAMessage) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+
+// ---- a shop registered for GST ----
+
+class GstPapersTest : public ShopPapersTest {
+ protected:
+  void SetUp() override {
+    ShopPapersTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(store.saveGstProfile("29AABCU9603R1ZJ", GstSettings{}));
+    ASSERT_TRUE(store.setJobInvoiceParty(jobId, "27AAPFU0939F1ZV", ""));
+    ASSERT_TRUE(store.deliverJob(jobId));
+  }
+};
+
+TEST_F(GstPapersTest, TheJobBillBecomesATaxInvoiceWithEveryFieldTheRulesAsk) {
+  const QString text = pdfText(PaperKind::JobBill, jobId);
+  SCOPED_TRACE(text.toStdString());
+  // Parts 900 and labour 1,200 less 100 before tax: 2,000 taxable; IGST to
+  // Maharashtra 154.29 + 205.71.
+  for (const char* want : {"Tax invoice", "2026-27/0001", "GSTIN: 29AABCU9603R1ZJ", "27AAPFU0939F1ZV", "27-Maharashtra",
+                           "29-Karnataka", "9987", "Taxable value", "IGST", "₹154.29", "₹205.71", "₹360",
+                           "₹2,000", "₹2,360", "Authorised signatory", "Customer's signature"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want;
+  EXPECT_FALSE(text.contains(QStringLiteral("CGST")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Job card bill")));
+}
+
+TEST_F(GstPapersTest, AUsedVehicleSaleSaysItIsTaxedOnTheMarginAndACompositionShopGivesABillOfSupply) {
+  QString text = pdfText(PaperKind::SaleReceipt, saleId);
+  EXPECT_TRUE(text.contains(QStringLiteral("Tax on the margin — input credit not taken"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("8703")));
+  EXPECT_TRUE(text.contains(QStringLiteral("CGST")));
+  GstSettings composition;
+  composition.composition = true;
+  ASSERT_TRUE(store.saveGstProfile("29AABCU9603R1ZJ", composition));
+  text = pdfText(PaperKind::JobBill, jobId);
+  EXPECT_TRUE(text.contains(QStringLiteral("Bill of supply"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("not eligible to collect tax")));
+  EXPECT_FALSE(text.contains(QStringLiteral("IGST")));
+  EXPECT_TRUE(text.contains(QStringLiteral("₹2,000")));
+}
+
+TEST_F(GstPapersTest, HindiAndTamilTaxInvoicesRenderInTheirScripts) {
+  struct Case {
+    const char* lang;
+    const char* font;
+  } cases[] = {{"hi", "Devanagari"}, {"ta", "Tamil"}};
+  for (const Case& c : cases) {
+    setLang(QString::fromLatin1(c.lang));
+    const QString path = dir.filePath(QStringLiteral("gst-%1.pdf").arg(QLatin1String(c.lang)));
+    QString error;
+    ASSERT_TRUE(writePaperPdf(store, PaperKind::JobBill, jobId, PaperWidth::A4, path, &error)) << error.toStdString();
+    // Text pulled back out of a PDF does not keep Tamil's reordered vowel
+    // signs: the paper's own text says what it prints, the PDF that it printed.
+    const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("2026-27/0001"))) << c.lang;
+    const std::optional<QString> html = paperHtml(store, PaperKind::JobBill, jobId, PaperWidth::A4, &error);
+    ASSERT_TRUE(html);
+    EXPECT_NE(t("Tax invoice"), QStringLiteral("Tax invoice")) << c.lang;
+    for (const char* label : {"Tax invoice", "Place of supply", "Taxable value", "Authorised signatory"})
+      EXPECT_TRUE(html->contains(t(label))) << c.lang << " " << label;
+    EXPECT_TRUE(run(QStringLiteral("pdffonts"), {path}).contains(QLatin1String(c.font))) << c.lang;
+  }
+}
+
 }  // namespace
 }  // namespace motors

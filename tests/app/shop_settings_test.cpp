@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -210,6 +213,99 @@ TEST_F(ShopSettingsTest, CancelledChooserChangesNothingAndSaysNothing) {
   EXPECT_EQ(MessageBar::current(sheet.data()), nullptr);
   QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
   EXPECT_EQ(store->shopLogo(), "");
+}
+
+
+// ---- the GST section ----
+
+class ShopGstSettingsTest : public ShopSettingsTest {
+ protected:
+  QWidget* gstDetails() {
+    auto* section = sheet->findChild<QWidget*>("shopSettings.gst");
+    return section ? section->findChild<QComboBox*>("shopSettings.state")->parentWidget() : nullptr;
+  }
+  QLabel* label(const char* name) { return sheet->findChild<QLabel*>(QString::fromLatin1(name)); }
+  QComboBox* combo(const char* name) { return sheet->findChild<QComboBox*>(QString::fromLatin1(name)); }
+  void pickRate(const char* name, double rate) {
+    QComboBox* box = combo(name);
+    box->setFocus();
+    const int want = box->findData(rate);
+    while (box->currentIndex() != want) QTest::keyClick(box, want > box->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+  }
+};
+
+TEST_F(ShopGstSettingsTest, AShopWithoutAGstinSeesNoneOfItUntilOneIsTyped) {
+  open();
+  ASSERT_NE(gstDetails(), nullptr);
+  EXPECT_FALSE(gstDetails()->isVisible());
+  retype("shopSettings.gstin", "27aapfu0939f1zv");
+  EXPECT_TRUE(gstDetails()->isVisible());
+  EXPECT_EQ(combo("shopSettings.state")->currentData().toString(), "27");
+  EXPECT_FALSE(combo("shopSettings.state")->isEnabled());
+  // Saving a shop that never typed one leaves no GST in its document.
+  field("shopSettings.gstin")->clear();
+  EXPECT_FALSE(gstDetails()->isVisible());
+  QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+  EXPECT_EQ(store->toJson().find("\"gst\":"), std::string::npos);
+  EXPECT_FALSE(store->gstActive());
+}
+
+TEST_F(ShopGstSettingsTest, ARefusedFieldShowsItsReasonThereAndNothingIsSaved) {
+  const std::string before = store->toJson();
+  struct Case {
+    const char* gstin;
+    const char* sac;
+    const char* prefix;
+    const char* errorLabel;
+    QString reason;
+  } cases[] = {
+      {"27AAPFU0939F1ZW", "9987", "", "shopSettings.gstinError",
+       "The last character of this GSTIN is not its check character; look for a typing mistake."},
+      {"27AAPFU0939F1Z", "9987", "", "shopSettings.gstinError", "A GSTIN has 15 characters."},
+      {"27AAPFU0939F1ZV", "LABR", "", "shopSettings.labourSacError", "An HSN or SAC code has digits only."},
+      {"27AAPFU0939F1ZV", "9987", "SHOP1", "shopSettings.invoicePrefixError",
+       "The invoice prefix has at most 4 characters."},
+  };
+  for (const Case& c : cases) {
+    open();
+    retype("shopSettings.name", "Changed Name");
+    retype("shopSettings.gstin", c.gstin);
+    retype("shopSettings.labourSac", c.sac);
+    retype("shopSettings.invoicePrefix", c.prefix);
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_FALSE(sheet.isNull()) << c.gstin;
+    EXPECT_TRUE(label(c.errorLabel)->isVisible()) << c.errorLabel;
+    EXPECT_EQ(label(c.errorLabel)->text(), c.reason);
+    EXPECT_EQ(store->toJson(), before) << "saved half for " << c.errorLabel;
+    sheet->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(ShopGstSettingsTest, SaveStoresTheGstinWithItsSettings) {
+  open();
+  retype("shopSettings.gstin", " 29aabcu9603r1zj ");
+  auto* inclusive = sheet->findChild<QCheckBox*>("shopSettings.inclusive");
+  inclusive->setFocus();
+  QTest::keyClick(inclusive, Qt::Key_Space);
+  pickRate("shopSettings.partsRate", 28);
+  retype("shopSettings.invoicePrefix", "b/");
+  QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(sheet.isNull());
+  EXPECT_EQ(store->shopGstin(), "29AABCU9603R1ZJ");
+  EXPECT_EQ(store->gstSettings().state, "29");
+  EXPECT_TRUE(store->gstSettings().inclusive);
+  EXPECT_FALSE(store->gstSettings().composition);
+  EXPECT_EQ(store->gstSettings().partsRate, 28);
+  EXPECT_EQ(store->gstSettings().labourRate, 18);
+  EXPECT_EQ(store->gstSettings().invoicePrefix, "B/");
+  EXPECT_EQ(store->shopName(), "Varlo Motors");
+  // Opened again, the form shows what was saved.
+  open();
+  EXPECT_TRUE(gstDetails()->isVisible());
+  EXPECT_EQ(combo("shopSettings.partsRate")->currentData().toDouble(), 28);
+  EXPECT_EQ(field("shopSettings.invoicePrefix")->text(), "B/");
 }
 
 }  // namespace

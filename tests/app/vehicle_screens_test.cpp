@@ -41,6 +41,7 @@
 #include "core/vehicles/custody.h"
 #include "core/vehicles/sale_figures.h"
 #include "weblink/web_base.h"
+#include "core/gst/invoices.h"
 #include "vehicles_tab_fixture.h"
 
 namespace motors {
@@ -683,6 +684,29 @@ TEST_F(VehicleScreensTest, EveryControlOfTheFormsHasAName) {
     open->reject();
     pump();
   }
+}
+
+
+// A GST shop's sold vehicle: the buyer's GSTIN goes on the sale's bill from the card's menu.
+TEST_F(VehiclesTabTest, ASoldVehiclesBillTakesTheBuyersGstinFromTheMenu) {
+  ASSERT_TRUE(store().saveGstProfile("29AABCU9603R1ZJ", GstSettings{}));
+  ASSERT_FALSE(store().sales().empty());
+  const Sale sale = store().sales()[0];
+  openVehicles();
+  QTest::mouseClick(screen->findChild<QWidget*>("vehicles.chip.sold"), Qt::LeftButton);
+  pump();
+  pick(sale.vehicleId, "gstParty");
+  FormSheet* form = nullptr;
+  for (FormSheet* f : screen->window()->findChildren<FormSheet*>())
+    if (f->isVisible()) form = f;
+  ASSERT_NE(form, nullptr);
+  type(form, "party.gstin", "27AAPFU0939F1ZV");
+  press(form, Qt::Key_Return);
+  EXPECT_EQ(store().sales().byId(sale.id)->gst.customerGstin, "27AAPFU0939F1ZV");
+  const auto inv = gst::saleInvoice(store(), *store().sales().byId(sale.id));
+  ASSERT_TRUE(inv);
+  EXPECT_TRUE(inv->interState);
+  EXPECT_GT(inv->bill.igst, 0);
 }
 
 }  // namespace

@@ -1017,5 +1017,90 @@ TEST_F(WorkshopScreensTest, EveryControlHasAnAccessibleName) {
   }
 }
 
+
+// A shop that bills with GST is asked for the codes and rates of its parts and
+// free job lines; a refused one is said at its field and nothing is saved.
+TEST_F(WorkshopScreensTest, GstCodesOfPartsAndLinesAreRefusedAtTheFieldWithTheReason) {
+  auto* parts = open<PartsScreen>();
+  QTest::mouseClick(parts->addButton(), Qt::LeftButton);
+  EXPECT_EQ(field("part.hsn"), nullptr);  // no GSTIN: none of it
+  answer = true;
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(store().saveGstProfile("29AABCU9603R1ZJ", GstSettings{}));
+
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* reason;
+  } cases[] = {
+      {"part.hsn", "ABCD", "An HSN or SAC code has digits only."},
+      {"part.hsn", "870", "An HSN or SAC code has 4, 6 or 8 digits."},
+      {"part.gstRate", "17", "The GST rate is 0, 5, 12, 18 or 28 %."},
+      {"part.cess", "120", "The cess is a percentage from 0 to 100."},
+  };
+  for (const Case& c : cases) {
+    const std::string before = store().toJson();
+    QTest::mouseClick(parts->addButton(), Qt::LeftButton);
+    ASSERT_NE(sheet(), nullptr) << c.field;
+    type("part.name", "Tyre");
+    type(c.field, u(c.typed));
+    press(Qt::Key_Return);
+    ASSERT_NE(sheet(), nullptr) << c.field;
+    EXPECT_EQ(fieldError(c.field), u(c.reason)) << c.field;
+    EXPECT_EQ(store().toJson(), before) << c.field;
+    answer = true;
+    press(Qt::Key_Escape);
+  }
+
+  QTest::mouseClick(parts->addButton(), Qt::LeftButton);
+  type("part.name", "Tyre");
+  type("part.hsn", "4011");
+  type("part.gstRate", "28");
+  press(Qt::Key_Return);
+  ASSERT_EQ(store().parts().size(), 1u);
+  EXPECT_EQ(store().parts()[0].gst, (GstCode{"4011", 28, std::nullopt}));
+
+  // A free line on a job card with its own rate.
+  addJob("Asha", "KA01 AB 1234", "open");
+  open<ServiceScreen>();
+  ASSERT_TRUE(chooseFromMenu(card(0), "part"));
+  type("line.name", "Coolant");
+  type("line.rate", "100");
+  type("line.gstRate", "12.5");
+  press(Qt::Key_Return);
+  EXPECT_EQ(fieldError("line.gstRate"), u("The GST rate is 0, 5, 12, 18 or 28 %."));
+  EXPECT_TRUE(store().jobParts().empty());
+  type("line.gstRate", "5");
+  type("line.hsn", "3820");
+  press(Qt::Key_Return);
+  ASSERT_EQ(store().jobParts().size(), 1u);
+  EXPECT_EQ(store().jobParts()[0].gst, (GstCode{"3820", 5, std::nullopt}));
+
+  // The bill's customer GSTIN and place of supply, from the job card's menu.
+  const int64_t jobId = store().jobs()[0].id;
+  ASSERT_TRUE(chooseFromMenu(card(0), "gstParty"));
+  ASSERT_NE(sheet(), nullptr);
+  const std::string before = store().toJson();
+  type("party.gstin", "27AAPFU0939F1ZW");
+  press(Qt::Key_Return);
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(fieldError("party.gstin"),
+            u("The last character of this GSTIN is not its check character; look for a typing mistake."));
+  EXPECT_EQ(store().toJson(), before);
+  type("party.gstin", "27aapfu0939f1zv");
+  press(Qt::Key_Return);
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(store().jobs().byId(jobId)->gst.customerGstin, "27AAPFU0939F1ZV");
+  // A walk-in from another state: the state chosen on the bill.
+  ASSERT_TRUE(chooseFromMenu(card(0), "gstParty"));
+  type("party.gstin", "");
+  field("party.gstin")->setFocus();
+  QTest::keyClick(field("party.gstin"), Qt::Key_Backspace);
+  pickByKeys("party.state", 33);
+  press(Qt::Key_Return, "party.gstin");
+  EXPECT_EQ(store().jobs().byId(jobId)->gst.customerGstin, "");
+  EXPECT_EQ(store().jobs().byId(jobId)->gst.placeOfSupply, "33");
+}
+
 }  // namespace
 }  // namespace motors

@@ -476,6 +476,55 @@ done
 run "$A" show
 expect_has "$WORK/out" "vehicles: 40" "parallel adds"
 
+
+# ---- the shop profile and the month's GST ----
+G="$WORK/gst"
+MONTH=$(date +%Y-%m)
+run "$G" gst --month "$MONTH"
+expect_rc 0 $rc "gst without a GSTIN"
+expect_has "$WORK/out" "The shop has no GSTIN" "gst without a GSTIN"
+run "$G" gst --month "$MONTH" --csv "$WORK/no-gst-csv"
+expect_rc 1 $rc "return files without a GSTIN"
+[ ! -e "$WORK/no-gst-csv" ] || fail "return files written for a shop without a GSTIN"
+run "$G" shop
+expect_rc 0 $rc "shop shows the profile"
+expect_has "$WORK/out" '"name":"Varlo Motors"' "shop shows the profile"
+expect_has "$WORK/out" '"gstin":""' "shop shows the profile"
+before=$(doc_of "$G" | md5sum)
+for bad in "--gstin 29AABCU9603R1ZK|The last character of this GSTIN is not its check character" \
+           "--gstin 29AABCU9603R1Z|A GSTIN has 15 characters." \
+           "--composition maybe|--composition takes yes or no" \
+           "--state 45|Choose the state of supply from the list." \
+           "--name Other --gstin 99XXXXX|A GSTIN has 15 characters." \
+           "--frobnicate x|unknown option"; do
+  args=${bad%%|*}
+  # shellcheck disable=SC2086
+  run "$G" shop $args
+  expect_rc 1 $rc "shop $args"
+  expect_has "$WORK/err" "${bad#*|}" "shop $args"
+done
+[ "$(doc_of "$G" | md5sum)" = "$before" ] || fail "a refused shop change saved something"
+run "$G" shop --name "GST Motors" --gstin 29aabcu9603r1zj --phone 080-1234
+expect_rc 0 $rc "shop sets name, GSTIN and phone"
+expect_has "$WORK/out" '"gstin":"29AABCU9603R1ZJ","state":"29"' "shop sets the GSTIN and its state"
+expect_has "$WORK/out" '"name":"GST Motors"' "shop sets the name"
+run "$G" shop --state 27
+expect_rc 1 $rc "a state against the GSTIN"
+expect_has "$WORK/err" "belongs to state 29" "a state against the GSTIN"
+run "$G" shop --composition=no
+expect_rc 0 $rc "shop --composition=no"
+run "$G" deliver-job 1
+expect_rc 0 $rc "deliver a job of the GST shop"
+run "$G" gst --month "$MONTH" --csv "$WORK/gst-csv"
+expect_rc 0 $rc "gst with return files"
+expect_has "$WORK/out" "Invoices: 1" "gst counts the invoice"
+for f in b2b b2cs hsn docs gstr3b; do [ -s "$WORK/gst-csv/$f.csv" ] || fail "$f.csv not written"; done
+expect_has "$WORK/gst-csv/b2cs.csv" "Type,Place Of Supply,Applicable % of Tax Rate,Rate,Taxable Value,Cess Amount,E-Commerce GSTIN" "b2cs header"
+expect_has "$WORK/gst-csv/b2cs.csv" "OE,29-Karnataka,," "b2cs row"
+expect_has "$WORK/gst-csv/docs.csv" "Invoices for outward supply," "docs row"
+run "$G" gst --month 2026-13
+expect_rc 1 $rc "gst with a bad month"
+
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

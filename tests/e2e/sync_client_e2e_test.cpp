@@ -605,5 +605,75 @@ TEST_F(SyncE2E, TheCommandLineAsksForTheCodeOnlyWhenToldTo) {
   EXPECT_TRUE(status.contains("cursor: set"));
 }
 
+
+// GST details of parts, job lines, bills, sales and counter sales reach the
+// other device as they were written, and each device's invoice series keeps
+// to its own prefix.
+TEST_F(SyncE2E, GstDetailsTravelAndEachDeviceKeepsItsOwnSeries) {
+  Device a(host.base()), b(host.base());
+  GstSettings onA, onB;
+  onA.invoicePrefix = "A/";
+  onB.invoicePrefix = "B/";
+  ASSERT_TRUE(a.store().saveGstProfile("29AABCU9603R1ZJ", onA));
+  ASSERT_TRUE(b.store().saveGstProfile("29AABCU9603R1ZJ", onB));
+  Part tyre;
+  tyre.name = "Tyre";
+  tyre.stock = 4;
+  tyre.gst = GstCode{"4011", 28, 0};
+  const Part part = a.store().addPart(tyre);
+  Job j;
+  j.customerName = "Patil Motors";
+  j.labourCharge = 500;
+  const Job job = a.store().addJob(j);
+  JobPart line;
+  line.jobId = job.id;
+  line.name = "Coolant";
+  line.rate = 100;
+  line.gst = GstCode{"3820", 5, std::nullopt};
+  a.store().addJobPart(line);
+  ASSERT_TRUE(a.store().setJobInvoiceParty(job.id, "27AAPFU0939F1ZV", ""));
+  a.store().deliverJob(job.id);
+  a.store().movePart(part.id, "sale", 1, 5000, std::string("Walk-in"));
+  const Vehicle car = a.store().addVehicle(newVehicle("Maruti", 300000));
+  Sale sale;
+  sale.buyerName = "Meena";
+  sale.salePrice = 350000;
+  ASSERT_TRUE(a.store().sellVehicle(car.id, sale, 0));
+
+  a.link(kAlice, kAlicePassword, false);
+  b.link(kAlice, kAlicePassword, false);
+  ASSERT_TRUE(a.exchange().ok);
+  ASSERT_TRUE(b.exchange().ok);
+
+  auto sameText = [](const auto& mine, const auto& theirs) {
+    ASSERT_EQ(mine.size(), theirs.size());
+    for (size_t i = 0; i < mine.size(); ++i) {
+      auto x = mine[i], y = theirs[i];
+      x.id = y.id = 0;  // local ids may differ
+      EXPECT_EQ(x.gst, y.gst) << i;
+    }
+  };
+  sameText(a.store().parts().items(), b.store().parts().items());
+  sameText(a.store().jobParts().items(), b.store().jobParts().items());
+  sameText(a.store().jobs().items(), b.store().jobs().items());
+  sameText(a.store().sales().items(), b.store().sales().items());
+  ASSERT_EQ(b.store().jobs().size(), 1u);
+  EXPECT_EQ(b.store().jobs()[0].gst.number.rfind("A/", 0), 0u);
+  EXPECT_EQ(b.store().jobs()[0].gst.customerGstin, "27AAPFU0939F1ZV");
+  EXPECT_EQ(b.store().parts()[0].gst, (GstCode{"4011", 28, 0}));
+  // The second device bills on: its own prefix, its own first number.
+  Job onSecond;
+  onSecond.customerName = "Ravi";
+  const Job second = b.store().addJob(onSecond);
+  b.store().deliverJob(second.id);
+  EXPECT_EQ(b.store().jobs().byId(second.id)->gst.number.substr(0, 2), "B/");
+  EXPECT_EQ(b.store().jobs().byId(second.id)->gst.number.substr(b.store().jobs().byId(second.id)->gst.number.size() - 5),
+            "/0001");
+  ASSERT_TRUE(b.exchange().ok);
+  ASSERT_TRUE(a.exchange().ok);
+  ASSERT_EQ(a.store().jobs().size(), 2u);
+  EXPECT_NE(a.store().jobs()[0].gst.number, a.store().jobs()[1].gst.number);
+}
+
 }  // namespace
 }  // namespace motors::test

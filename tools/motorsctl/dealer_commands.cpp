@@ -1,6 +1,5 @@
-// The dealer's registers from the command line: trips out and back, the trip
-// register, and the shop's UPI ID and authorisation.
-#include "tools/motorsctl/dealer_commands.h"
+// The dealer's trip register from the command line: trips out and back, and
+// the register itself.
 
 #include <cstdio>
 #include <map>
@@ -172,75 +171,14 @@ int tripsCmd(Context& c) {
   return std::fflush(stdout) == 0 ? 0 : fail("could not write to standard output");
 }
 
-int shopCmd(Context& c) {
-  std::vector<std::string> args = c.args;
-  bool given = false;
-  if (int rc = applyDealerShopFlags(c, args, &given)) return rc;
-  if (!args.empty()) return fail("usage: shop [--upi ID] [--auth-cert NO] [--auth-valid-till YYYY-MM-DD]");
-  const MotorStore& s = *c.store;
-  std::string line;
-  JsonWriter w(line);
-  w.beginObject();
-  w.field("name", s.shopName());
-  w.field("upi", s.shopUpiId());
-  w.field("authCert", s.authCertNo());
-  w.field("authValidTill", dateStr(s.authValidTill()));
-  w.endObject();
-  printLine(line);
-  return std::fflush(stdout) == 0 ? 0 : fail("could not write to standard output");
-}
-
 const bool registered =
     registerCommand({"trip",
                      "trip start VEHICLE_ID --purpose P --driver NAME --licence NO --odometer KM [--customer NAME] "
                      "[--note T] | trip end VEHICLE_ID --odometer KM",
                      tripCmd}) &&
     registerCommand({"trips", "trips [--vehicle ID] [--month YYYY-MM]  the trip register (JSON lines)", tripsCmd,
-                     kReadOnly}) &&
-    registerCommand({"shop", "shop [--upi ID] [--auth-cert NO] [--auth-valid-till DATE]  the dealer's details",
-                     shopCmd});
+                     kReadOnly});
 
 }  // namespace
-
-int applyDealerShopFlags(Context& c, std::vector<std::string>& args, bool* given) {
-  std::optional<std::string> upi, cert, till;
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    std::optional<std::string>* slot = nullptr;
-    std::string name = a, value;
-    bool inlineValue = false;
-    if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-      inlineValue = true;
-    }
-    if (name == "--upi") slot = &upi;
-    else if (name == "--auth-cert") slot = &cert;
-    else if (name == "--auth-valid-till") slot = &till;
-    if (!slot) {
-      rest.push_back(a);
-      continue;
-    }
-    if (!inlineValue) {
-      if (i + 1 >= args.size()) return fail(name + " needs a value");
-      value = args[++i];
-    }
-    *slot = value;
-  }
-  args = std::move(rest);
-  if (given) *given = upi || cert || till;
-  if (!upi && !cert && !till) return 0;
-  const MotorStore& s = *c.store;
-  const std::string newUpi = upi.value_or(s.shopUpiId());
-  OptDate newTill = s.authValidTill();
-  if (till) {
-    newTill = till->empty() ? std::nullopt : dateArg(*till);
-    if (!till->empty() && !newTill) return fail("--auth-valid-till is a date, YYYY-MM-DD");
-  }
-  if (!c.store->saveDealerProfile(newUpi, cert.value_or(s.authCertNo()), newTill))
-    return fail("--upi is a UPI ID of the shape name@bank");
-  return finishWrites(*c.store) ? 0 : 1;
-}
 
 }  // namespace motors::cli

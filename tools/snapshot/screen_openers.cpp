@@ -242,6 +242,7 @@ const std::vector<ScreenOpener>& table() {
       {"custody", "the custody register page", overflow("custody")},
       {"trips", "the trip register page", overflow("trips")},
       {"money-owed", "the money owed page", overflow("owed")},
+      {"gst", "the GST page for this month (its empty state without a GSTIN)", overflow("gst")},
       {"vehicle-form", "the edit form of the first vehicle", onTab<VehiclesScreen>("Vehicles", vehicleAction("edit"))},
       {"sale-form", "the sale form of the first vehicle for sale", onTab<VehiclesScreen>("Vehicles", vehicleAction("sell"))},
       {"payments", "the payments of the first sold vehicle", onTab<VehiclesScreen>("Vehicles", vehicleAction("payments"))},

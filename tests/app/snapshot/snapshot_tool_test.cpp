@@ -261,7 +261,7 @@ TEST_F(ScreenOpenerTest, OverflowEntriesOpenTheirDialogOrPage) {
   EXPECT_EQ(over.front()->objectName(), "shell.about");
 
   // Every page of the overflow menu that the tool names is in the menu and opens as a page.
-  for (const char* name : {"link", "guide", "care", "enquiries", "calendar", "custody", "backups"}) {
+  for (const char* name : {"link", "guide", "care", "enquiries", "calendar", "custody", "gst", "backups"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(shell->overflowActionIds().contains(QString::fromLatin1(name)));
     EXPECT_EQ(open(name), QString());
