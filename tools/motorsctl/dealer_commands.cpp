@@ -10,6 +10,7 @@
 #include "core/json/read_rules.h"
 #include "core/payments/upi.h"
 #include "core/trips/trip_rules.h"
+#include "tools/motorsctl/cli.h"
 
 namespace motors::cli {
 namespace {
