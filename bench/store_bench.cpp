@@ -124,6 +124,44 @@ BENCHMARK(BM_CommitVehicleS_CallingThread)->Unit(benchmark::kMillisecond)->Itera
 void BM_CommitVehicle8S_CallingThread(benchmark::State& state) { editCommitBench(state, ShopSize::S8); }
 BENCHMARK(BM_CommitVehicle8S_CallingThread)->Unit(benchmark::kMillisecond)->Iterations(40);
 
+// One field of one vehicle changed, until it is on disk, through the folder
+// store. L's photos live in files of their own, written once by the first
+// save: after that a change of L writes what a change of S writes, plus
+// the photos' names. The ratio to S is the figure to watch.
+void oneFieldDurableBench(benchmark::State& state, ShopSize size) {
+  std::string dir = makeTempDir("onefield");
+  auto prefs = std::make_shared<FilePreferences>(dir);
+  prefs->open();
+  double firstMs = 0;
+  {
+    MotorStore store;
+    loadShop(store, size, prefs);
+    const auto start = std::chrono::steady_clock::now();
+    store.saveProfile("first save");  // a shop with photos inside moves them out here
+    store.flush();
+    firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  MotorStore store;
+  store.init(prefs);
+  store.saveProfile("warm-up");
+  store.flush();
+  double price = 100000;
+  for (auto _ : state) {
+    Vehicle v = store.vehicles()[store.vehicles().size() / 2];
+    v.askPrice = ++price;
+    store.saveVehicle(v);
+    store.flush();
+  }
+  state.counters["stored_doc_MB"] =
+      static_cast<double>(prefs->getString(kStoreKey).value_or("").size()) / (1024.0 * 1024.0);
+  state.counters["first_save_ms"] = firstMs;
+  removeTree(dir);
+}
+void BM_OneFieldDurableS(benchmark::State& state) { oneFieldDurableBench(state, ShopSize::S); }
+BENCHMARK(BM_OneFieldDurableS)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+void BM_OneFieldDurableL(benchmark::State& state) { oneFieldDurableBench(state, ShopSize::L); }
+BENCHMARK(BM_OneFieldDurableL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
 // Shop L from its file as the app starts: memory while loading and after a
 // durable commit, against the document's size, and the durable commit's time.
 // The document is written once and not kept in this process.

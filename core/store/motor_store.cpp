@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <unordered_set>
 
 #include <thread>
 
@@ -67,6 +68,9 @@ struct LoadedDocument {
   std::string problemText;  // why it could not
   std::string problemKey;   // where its text was kept
   bool keptAside = true;    // false when keeping it aside failed
+  // The photo files the document named and that were read.
+  std::vector<std::string> photoFiles;
+  size_t missingPhotos = 0;  // named, but not found
 };
 
 namespace {
@@ -267,8 +271,76 @@ void encodeDocument(LoadedDocument& doc) {
 
 }  // namespace
 
+namespace {
+
+// The marker of a stored document whose vehicles name their photos' files
+// instead of holding them. Only the stored document has it: what leaves the
+// store (backups, export) always holds the photos themselves.
+constexpr const char* kPhotoFilesKey = "photoFiles";
+
+bool isPhotoFileName(std::string_view s) {
+  if (s.size() != 64) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Puts each named photo's file in place of its name, a few files at a time.
+// False when a name is not one the store writes (a damaged document).
+bool readPhotoFiles(const Preferences& prefs, LoadedDocument& doc, std::string* error) {
+  std::vector<PhotoData*> named;
+  for (Vehicle& v : doc.vehicles())
+    for (PhotoData& p : v.photos) named.push_back(&p);
+  for (PhotoData* p : named)
+    if (!isPhotoFileName(p->str())) {
+      if (error) *error = "a vehicle names a photo file that cannot be one";
+      return false;
+    }
+  std::vector<char> found(named.size(), 0);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < named.size(); i = next++) {
+      std::string name = named[i]->str();
+      if (auto text = prefs.getBlob(name)) {
+        *named[i] = PhotoData::fromFile(std::move(*text), std::move(name));
+        found[i] = 1;
+      } else {
+        *named[i] = PhotoData::missingFile(std::move(name));
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < std::min<size_t>(3, named.size() / 32); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (...) {
+      break;
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  std::unordered_set<std::string> files;
+  for (size_t i = 0; i < named.size(); ++i) {
+    if (found[i]) files.insert(named[i]->contentKey());
+    else ++doc.missingPhotos;
+  }
+  doc.photoFiles.assign(files.begin(), files.end());
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<Preferences>& prefs,
                                                          bool encodeAll) {
+  // A photo removed by a save that ran between reading the document and its
+  // files (a reader without the store's lock) is found by reading again.
+  std::shared_ptr<LoadedDocument> doc = readDocumentOnce(prefs, encodeAll);
+  if (doc->missingPhotos > 0) doc = readDocumentOnce(prefs, encodeAll);
+  return doc;
+}
+
+std::shared_ptr<LoadedDocument> MotorStore::readDocumentOnce(const std::shared_ptr<Preferences>& prefs,
+                                                             bool encodeAll) {
   auto doc = std::make_shared<LoadedDocument>();
   std::optional<PaddedText> text = prefs ? prefs->getPaddedString(kStoreKey) : std::nullopt;
   // No memory to read it into counts as unreadable, never as no data.
@@ -292,13 +364,16 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
   doc->hadText = true;
   std::string error;
   bool decoded = false;
+  bool photosApart = false;
   {
     // The reader takes the text over (the one copy of the document in
     // memory) and hands back the photos' pages as it copies them out.
     JsonDocumentReader reader;
     decoded = reader.parse(std::move(*text), &error) && decodeDocument(reader, *doc, &error);
+    photosApart = decoded && reader.hasMember(kPhotoFilesKey);
     text.reset();
   }  // the text and the parser's buffers go before anything is encoded
+  if (decoded && photosApart) decoded = readPhotoFiles(*prefs, *doc, &error);
   if (decoded) {
     if (encodeAll) encodeDocument(*doc);
     return doc;
@@ -348,6 +423,8 @@ void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<
   prefs_ = std::move(prefs);
   writer_.reset();
   if (prefs_) writer_ = std::make_unique<DocumentWriter>(prefs_, kStoreKey, [this](bool ok) { reportWrite(ok); });
+  if (writer_) writer_->setKnownPhotoFiles(std::move(doc->photoFiles));
+  missingPhotoFiles_ = doc->missingPhotos;
   clear();
   if (!doc->hadText) {
     seedDemo();
@@ -415,7 +492,7 @@ std::shared_ptr<const std::string> piece(std::string s) { return std::make_share
 
 }  // namespace
 
-DocumentSnapshot MotorStore::snapshot() {
+DocumentSnapshot MotorStore::snapshot(bool photosApart) {
   static const auto comma = piece(",");
   static const auto close = piece("]");
   static const auto opens = [] {
@@ -427,6 +504,7 @@ DocumentSnapshot MotorStore::snapshot() {
     return out;
   }();
   DocumentSnapshot snap;
+  snap.photosApart = photosApart;
   snap.pieces.reserve(1024);
   std::vector<std::shared_ptr<const std::string>> chunks;
   auto addList = [&](size_t index, auto& list, auto encodeOne) {
@@ -469,7 +547,18 @@ DocumentSnapshot MotorStore::snapshot() {
           // lose its photos.
           auto full = std::make_shared<std::string>();
           JsonWriter w(*full);
-          vehicles_[i].writeJson(w);
+          if (photosApart) {
+            std::string names = "[";
+            for (const PhotoData& p : photos) {
+              if (names.size() > 1) names.push_back(',');
+              names += "\"" + p.contentKey() + "\"";
+              snap.photos.push_back(p);
+            }
+            names.push_back(']');
+            vehicles_[i].writeJson(w, &names);
+          } else {
+            vehicles_[i].writeJson(w);
+          }
           snap.add(std::move(full));
           continue;
         }
@@ -477,7 +566,8 @@ DocumentSnapshot MotorStore::snapshot() {
         snap.add(openPhotos);
         for (size_t k = 0; k < photos.size(); ++k) {
           if (k) snap.add(between);
-          snap.add(photos[k].owner(), photos[k].jsonBody());
+          if (photosApart) snap.addPhotoName(photos[k]);
+          else snap.add(photos[k].owner(), photos[k].jsonBody());
         }
         snap.add(closePhotos);
         snap.add(text, whole.substr(at + 2));  // past the "[]"
@@ -500,6 +590,7 @@ DocumentSnapshot MotorStore::snapshot() {
   // Written only when set, so the documents of shops without one stay as they were.
   if (!shopGstin_.empty()) w.field("shopGstin", shopGstin_);
   w.endObject();
+  if (photosApart) profile += std::string(",\"") + kPhotoFilesKey + "\":1";
   snap.add(piece("," + profile + "}"));
   return snap;
 }
@@ -509,7 +600,7 @@ std::string MotorStore::toJson() { return snapshot().join(); }
 uint64_t MotorStore::queueSave() {
   ensureUids();
   if (!writer_) return 0;
-  return writer_->submit(snapshot());
+  return writer_->submit(snapshot(prefs_->keepsBlobs()));
 }
 
 bool MotorStore::trySave() {

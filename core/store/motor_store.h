@@ -63,6 +63,10 @@ class MotorStore {
   // kept aside under problemKey(). Empty otherwise.
   const std::string& problemText() const { return problemText_; }
   const std::string& problemKey() const { return problemKey_; }
+  // Photos the stored document names whose files were not found at start.
+  // They are shown empty, and their names are kept for when the files are
+  // put back.
+  size_t missingPhotoFiles() const { return missingPhotoFiles_; }
 
   // ---- the lists (read-only to callers) ----
   const RecordList<Vehicle>& vehicles() const { return vehicles_; }
@@ -383,7 +387,11 @@ class MotorStore {
   void notify();
   void clear();
   void seedDemo();
-  DocumentSnapshot snapshot();
+  // photosApart: the stored form, naming each photo's file; otherwise the
+  // document as it leaves the store, photos inside.
+  DocumentSnapshot snapshot(bool photosApart = false);
+  static std::shared_ptr<LoadedDocument> readDocumentOnce(const std::shared_ptr<Preferences>& prefs,
+                                                          bool encodeAll);
 
   RecordList<Vehicle> vehicles_{1};  // photos make vehicles large: one per chunk
   RecordList<Sale> sales_;
@@ -404,6 +412,7 @@ class MotorStore {
   std::string shopName_, shopTagline_, shopPhone_, shopAddress_, shopLogo_, shopGstin_;
   bool loaded_ = false;
   std::string problemText_, problemKey_;
+  size_t missingPhotoFiles_ = 0;
 
   // jobLineIndexes: job id -> its lines, as of jobParts_ at jobLinesVersion_.
   mutable std::unordered_map<int64_t, std::vector<uint32_t>> jobLines_;
