@@ -1,42 +1,38 @@
 #include "app/shell/backup_flows.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #include "app/i18n/i18n.h"
 #include "app/platform/dialogs.h"
 #include "app/widgets/message_bar.h"
+#include "core/platform/files.h"
 
 namespace motors {
 
-void exportBackupFile(QWidget* screen, const std::string& text) {
+void exportBackupFile(QWidget* screen, BackupPieces backup) {
   QPointer<QWidget> guard(screen);
   const QString name = QString::fromStdString(MotorStore::backupFileName(LocalDateTime::now()));
   const QString path = platformDialogs().saveFile(screen, t("Export backup"), name);
   if (!guard) return;
   if (path.isEmpty()) return;
-  // Written beside the target and renamed, so a failed save never leaves half a backup.
-  QSaveFile file(path);
-  QString error;
-  if (!file.open(QIODevice::WriteOnly)) {
-    error = file.errorString();
-  } else if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-    error = file.errorString();
-    file.cancelWriting();
-  } else if (!file.commit()) {
-    error = file.errorString();
-  }
-  if (!guard) return;
-  if (!error.isEmpty()) {
-    showMessage(screen, t("Could not save the backup") + QStringLiteral(": ") + error);
-    return;
-  }
-  // The user may have picked another folder and name than the one proposed.
-  showMessage(screen, t("Backup saved") + QStringLiteral(": ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+  showMessage(screen, t("Saving the backup…"));
+  const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+  QThreadPool::globalInstance()->start([guard, backup = std::move(backup), path, shown] {
+    // Written beside the target and renamed, so a failed save never leaves half a backup.
+    const std::string target = path.toStdString();
+    const bool ok = platform::replaceDurably(target, platform::tempNameFor(target), backup.parts());
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, ok, shown] {
+      if (!guard) return;
+      // The user may have picked another folder and name than the one proposed.
+      showMessage(guard, (ok ? t("Backup saved") : t("Could not save the backup")) + QStringLiteral(": ") + shown);
+    });
+  });
 }
 
 void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::string_view)>& restore) {

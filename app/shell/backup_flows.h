@@ -11,8 +11,10 @@ class QWidget;
 
 namespace motors {
 
-// Saves a backup text to a file the user chooses; reports in the message bar.
-APP_EXPORT void exportBackupFile(QWidget* screen, const std::string& text);
+// Saves a backup to a file the user chooses; reports in the message bar.
+// The file is written on a worker thread, piece by piece, while the window
+// goes on (a shop with photos takes a while).
+APP_EXPORT void exportBackupFile(QWidget* screen, BackupPieces backup);
 
 // Asks for a backup file and a confirmation, then restores it through restore;
 // reports in the message bar. Cancelling anywhere changes nothing and says nothing.

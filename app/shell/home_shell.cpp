@@ -374,7 +374,7 @@ void HomeShell::triggerOverflowAction(const QString& id) {
   MotorStore& store = app_.store();
   QWidget* screen = this;
   if (id == QLatin1String("export")) {
-    exportBackupFile(screen, store.exportBackup());
+    exportBackupFile(screen, store.exportBackupPieces());
   } else if (id == QLatin1String("restore")) {
     restoreBackupFile(screen, [this, &store](std::string_view text) {
       takeSafetyCopy(rolling::Kind::BeforeRestore);

@@ -72,10 +72,11 @@ std::optional<LocalDateTime> readStamp(const std::string& rest, bool withTime) {
   return LocalDateTime::fromParts(y, mo, d, h, mi, sec);
 }
 
-bool writeDurably(const std::string& folder, const std::string& name, const std::string& text, std::string* error) {
+bool writeDurably(const std::string& folder, const std::string& name, const std::vector<std::string_view>& parts,
+                  std::string* error) {
   const std::string target = folder + "/" + name;
   // Hidden, and with a name list() passes over.
-  if (platform::replaceDurably(target, platform::tempNameFor(folder + "/." + name), {text})) return true;
+  if (platform::replaceDurably(target, platform::tempNameFor(folder + "/." + name), parts)) return true;
   if (error) *error = "could not write " + target + " (is the disk full or the folder read-only?)";
   return false;
 }
@@ -144,6 +145,11 @@ bool hasDaily(const std::string& folder, const LocalDateTime& day) {
 }
 
 bool write(const std::string& folder, Kind kind, const LocalDateTime& at, const std::string& text,
+           std::string* error) {
+  return write(folder, kind, at, std::vector<std::string_view>{text}, error);
+}
+
+bool write(const std::string& folder, Kind kind, const LocalDateTime& at, const std::vector<std::string_view>& text,
            std::string* error) {
   if (!platform::makeFolders(folder)) {
     if (error) *error = "could not make the backups folder " + folder;

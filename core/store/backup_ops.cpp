@@ -51,19 +51,38 @@ std::string MotorStore::backupFileName(const LocalDateTime& at) {
   return buf;
 }
 
-std::string MotorStore::exportBackup() {
+BackupPieces MotorStore::exportBackupPieces() {
   // Export neither saves nor gives uids: records keep those of their last save.
-  std::string out = "{\"app\":\"motors\",\"format\":1,\"exported_at\":";
-  appendQuoted(out, LocalDateTime::now().isoString());
-  out.append(",\"data\":");
-  // The document's pieces go straight into the backup text: joining them
-  // first would hold a second copy of a shop's photos.
-  DocumentSnapshot snap = snapshot();
-  out.reserve(out.size() + snap.bytes + 1);
-  for (const auto& piece : snap.pieces) out.append(piece.text);
-  out.push_back('}');
+  BackupPieces b;
+  b.head_ = "{\"app\":\"motors\",\"format\":1,\"exported_at\":";
+  appendQuoted(b.head_, LocalDateTime::now().isoString());
+  b.head_.append(",\"data\":");
+  b.doc_ = std::make_shared<const DocumentSnapshot>(snapshot());
+  return b;
+}
+
+std::vector<std::string_view> BackupPieces::parts() const {
+  std::vector<std::string_view> out;
+  out.reserve((doc_ ? doc_->pieces.size() : 0) + 2);
+  out.emplace_back(head_);
+  if (doc_)
+    for (const auto& piece : doc_->pieces) out.push_back(doc_->text(piece));
+  out.emplace_back("}");
   return out;
 }
+
+size_t BackupPieces::size() const { return head_.size() + (doc_ ? doc_->bytes : 0) + 1; }
+
+std::string BackupPieces::join() const {
+  // The document's pieces go straight into the backup text: joining them
+  // first would hold a second copy of a shop's photos.
+  std::string out;
+  out.reserve(size());
+  for (std::string_view p : parts()) out.append(p);
+  return out;
+}
+
+std::string MotorStore::exportBackup() { return exportBackupPieces().join(); }
 
 RestoreResult MotorStore::restoreBackup(std::string_view text) {
   // A backup too large for this computer's memory is not a damaged one: the

@@ -35,6 +35,22 @@ struct RestoreResult {
   bool ok() const { return kind == Kind::Ok; }
 };
 
+// A backup file's text as the pieces of the store snapshot it was taken
+// from (cached record texts, the photos' own buffers): taken on the store's
+// thread in a moment, written out on any thread without ever being joined
+// into one string. Copies share the pieces.
+class BackupPieces {
+ public:
+  std::vector<std::string_view> parts() const;
+  size_t size() const;
+  std::string join() const;
+
+ private:
+  friend class MotorStore;
+  std::string head_;
+  std::shared_ptr<const DocumentSnapshot> doc_;
+};
+
 // The document read off the preference store, ready to be taken over by the
 // store on the UI thread. Reading it may run on another thread.
 struct LoadedDocument;
@@ -145,6 +161,8 @@ class MotorStore {
   // ---- backups ----
   // The backup file's text: {"app":"motors","format":1,"exported_at":...,"data":{...}}.
   std::string exportBackup();
+  // The same backup as pieces, for writing it out on another thread.
+  BackupPieces exportBackupPieces();
   // Replaces everything with the backup's data, all or nothing.
   RestoreResult restoreBackup(std::string_view text);
   // "motors-backup-YYYYMMDD-HHMM.json" for the given local time.
