@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QThreadPool>
+
+#include <algorithm>
 
 #include "app/i18n/i18n.h"
 #include "app/platform/dialogs.h"
@@ -35,7 +36,7 @@ void exportBackupFile(QWidget* screen, BackupPieces backup) {
   });
 }
 
-void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::string_view)>& restore) {
+void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(PaddedText)>& restore) {
   QPointer<QWidget> guard(screen);
   const QString path = platformDialogs().openFile(screen, t("Restore from backup"), QStringLiteral("json"));
   if (path.isEmpty() || !guard) return;
@@ -43,7 +44,7 @@ void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::s
 }
 
 void restoreBackupFromPath(QWidget* screen, const QString& path,
-                           const std::function<RestoreResult(std::string_view)>& restore) {
+                           const std::function<RestoreResult(PaddedText)>& restore) {
   QPointer<QWidget> guard(screen);
   const bool yes = platformDialogs().confirm(screen, t("Restore from backup"),
                                              t("This replaces ALL data in the app with the backup. Continue?"),
@@ -55,15 +56,26 @@ void restoreBackupFromPath(QWidget* screen, const QString& path,
     showMessage(screen, t("Could not open the file") + QStringLiteral(": ") + file.errorString());
     return;
   }
-  const QByteArray bytes = file.readAll();
-  // Text that is not UTF-8 cannot be a backup of this app.
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)utf8.decode(bytes);
-  if (utf8.hasError()) {
-    showMessage(screen, t("This is not a valid backup file for this app."));
-    return;
+  // Read once, into memory the restore takes over; text that is not UTF-8
+  // is refused by its decoder as not a backup.
+  PaddedText text(static_cast<size_t>(std::max<qint64>(file.size(), 0)));
+  RestoreResult r;
+  if (!text.valid()) {
+    r = {RestoreResult::Kind::OutOfMemory, "not enough memory to read the backup"};
+  } else {
+    qint64 got = 0;
+    while (got < static_cast<qint64>(text.size())) {
+      const qint64 n = file.read(text.data() + got, static_cast<qint64>(text.size()) - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got != static_cast<qint64>(text.size())) {
+      showMessage(screen, t("Could not open the file") + QStringLiteral(": ") + file.errorString());
+      return;
+    }
+    file.close();
+    r = restore(std::move(text));
   }
-  RestoreResult r = restore(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   if (!guard) return;
   switch (r.kind) {
     case RestoreResult::Kind::Ok:

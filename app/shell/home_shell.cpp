@@ -376,9 +376,9 @@ void HomeShell::triggerOverflowAction(const QString& id) {
   if (id == QLatin1String("export")) {
     exportBackupFile(screen, store.exportBackupPieces());
   } else if (id == QLatin1String("restore")) {
-    restoreBackupFile(screen, [this, &store](std::string_view text) {
+    restoreBackupFile(screen, [this, &store](PaddedText text) {
       takeSafetyCopy(rolling::Kind::BeforeRestore);
-      return store.restoreBackup(text);
+      return store.restoreBackup(std::move(text));
     });
   } else if (id == QLatin1String("reset")) {
     takeSafetyCopy(rolling::Kind::BeforeReset);

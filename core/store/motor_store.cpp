@@ -75,40 +75,8 @@ struct LoadedDocument {
 
 namespace {
 
-bool isObjectDoc(const JsonValue& v) { return v.isObject(); }
 bool isObjectDoc(const JsonDocumentReader& r) { return r.rootIsObject(); }
-std::optional<JsonValue> memberOf(const JsonValue& v, const char* key) {
-  const JsonValue* m = v.find(key);
-  return m ? std::optional<JsonValue>(*m) : std::nullopt;
-}
 std::optional<JsonValue> memberOf(const JsonDocumentReader& r, const char* key) { return r.member(key); }
-
-template <class T>
-bool decodeList(const JsonValue& doc, const char* key, std::vector<T>& out, std::string* error) {
-  out.clear();
-  const JsonValue* v = doc.find(key);
-  if (v == nullptr || v->isNull()) return true;  // a missing list is an empty one
-  if (!v->isArray()) {
-    if (error) *error = std::string("\"") + key + "\" is not a list";
-    return false;
-  }
-  out.reserve(v->asArray().size());
-  size_t index = 0;
-  for (const JsonValue& e : v->asArray()) {
-    if (!e.isObject()) {
-      if (error) *error = std::string("\"") + key + "\" item " + std::to_string(index) + " is not an object";
-      return false;
-    }
-    auto r = T::fromJson(e);
-    if (!r) {
-      if (error) *error = std::string("\"") + key + "\" item " + std::to_string(index) + " cannot be read";
-      return false;
-    }
-    out.push_back(std::move(*r));
-    ++index;
-  }
-  return true;
-}
 
 template <class T>
 bool decodeList(const JsonDocumentReader& doc, const char* key, std::vector<T>& out, std::string* error) {
@@ -135,7 +103,6 @@ bool decodeList(const JsonDocumentReader& doc, const char* key, std::vector<T>& 
   });
 }
 
-// Works for a whole document value and for the streaming reader alike.
 template <class Doc>
 bool decodeDocument(const Doc& doc, LoadedDocument& out, std::string* error) {
   if (!isObjectDoc(doc)) {
@@ -445,12 +412,51 @@ void MotorStore::init(std::shared_ptr<Preferences> prefs) {
   finishInit(std::move(prefs), std::move(doc));
 }
 
-bool MotorStore::fromJson(const JsonValue& document, std::string* error) {
-  LoadedDocument doc;
-  if (!decodeDocument(document, doc, error)) return false;
-  adopt(doc);
-  return true;
+namespace {
+
+// A list holding one id or uid twice, described; absent when there is none.
+// Two records under one id would both go with a deletion of either, and two
+// under one uid would be one record to the website. An empty uid is given a
+// fresh one on saving.
+std::optional<std::string> repeatedIdentity(const LoadedDocument& doc) {
+  std::optional<std::string> found;
+  StoreLists::forEach([&](auto index, const auto& list) {
+    if (found) return;
+    std::unordered_set<int64_t> ids;
+    std::unordered_set<std::string_view> uids;
+    for (const auto& r : std::get<decltype(index)::value>(doc.records)) {
+      if (!ids.insert(r.id).second) {
+        found = "the list \"" + std::string(list.key) + "\" holds id " + std::to_string(r.id) + " twice";
+        return;
+      }
+      if (r.uid.empty()) continue;
+      if (!uids.insert(r.uid).second) {
+        std::string shown;
+        appendQuoted(shown, r.uid.size() > 64 ? r.uid.substr(0, 64) + "..." : r.uid);
+        found = "the list \"" + std::string(list.key) + "\" holds uid " + shown + " twice";
+        return;
+      }
+    }
+  });
+  return found;
 }
+
+}  // namespace
+
+RestoreResult MotorStore::restoreFrom(const JsonDocumentReader& reader) {
+  // The data is decoded in full before anything is replaced, so a damaged
+  // backup leaves the current content exactly as it was.
+  auto doc = std::make_unique<LoadedDocument>();
+  if (!decodeDocument(reader, *doc, nullptr)) return {RestoreResult::Kind::FormatError, "backup file is damaged"};
+  if (auto repeated = repeatedIdentity(*doc)) return {RestoreResult::Kind::FormatError, *repeated};
+  adopt(*doc);
+  doc.reset();
+  const bool saved = trySave();
+  notify();
+  if (!saved) return {RestoreResult::Kind::StorageError, "storage full: restored for this session only"};
+  return {};
+}
+
 
 
 void MotorStore::ensureUids() {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/json/padded_text.h"
 #include "core/records/records.h"
 #include "core/store/record_list.h"
 #include "core/store/removal.h"
@@ -20,6 +21,7 @@
 namespace motors {
 
 class DocumentWriter;
+class JsonDocumentReader;
 class Preferences;
 struct DocumentSnapshot;
 
@@ -165,6 +167,10 @@ class MotorStore {
   BackupPieces exportBackupPieces();
   // Replaces everything with the backup's data, all or nothing.
   RestoreResult restoreBackup(std::string_view text);
+  // The same on a text read straight into memory of its own, which the
+  // restore takes over and gives back as it reads (a backup with photos is
+  // never held twice).
+  RestoreResult restoreBackup(PaddedText text);
   // "motors-backup-YYYYMMDD-HHMM.json" for the given local time.
   static std::string backupFileName(const LocalDateTime& at);
 
@@ -388,10 +394,9 @@ class MotorStore {
   friend struct StoreTestAccess;
   friend struct StoreLists;
 
-  // Replaces all content with a document; false (content unchanged) when it cannot be read.
-  bool fromJson(const JsonValue& doc, std::string* error = nullptr);
   void adopt(LoadedDocument& doc);
-  RestoreResult restoreParsed(JsonParseResult parsed);
+  // Replaces everything with the data the reader holds, all or nothing.
+  RestoreResult restoreFrom(const JsonDocumentReader& reader);
   // ensureUids, then queue the document; returns the write's sequence number (0 when no store).
   uint64_t queueSave();
   bool trySave();
