@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/backup/rolling_backups.h"
+#include "core/json/padded_text.h"
+#include "core/platform/files.h"
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/memory_preferences.h"
 #include "synthetic_shop.h"
@@ -161,6 +164,86 @@ void BM_OneFieldDurableS(benchmark::State& state) { oneFieldDurableBench(state, 
 BENCHMARK(BM_OneFieldDurableS)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 void BM_OneFieldDurableL(benchmark::State& state) { oneFieldDurableBench(state, ShopSize::L); }
 BENCHMARK(BM_OneFieldDurableL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+// Shop L's backup: written out by the daily backup's path (the snapshot's
+// pieces, streamed), counted for the Backups page, and restored through the
+// store's reader. Memory is against the backup's size; the counts are read
+// once (the file walked) and then again (known by size and time).
+void BM_BackupL(benchmark::State& state) {
+  std::string dir = makeTempDir("backup");
+  const std::string folder = rolling::folderFor(dir);
+  size_t backupBytes = 0;
+  double writeMs = 0, firstCountMs = 0, knownCountMs = 0, restoreMs = 0;
+  double peakWrite = 0, peakCount = 0, peakRestore = 0, steadyRestore = 0;
+  auto ms = [](auto start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    std::string path;
+    {
+      auto prefs = std::make_shared<FilePreferences>(dir + "/shop");
+      prefs->open();
+      MotorStore store;
+      loadShop(store, ShopSize::L, prefs);
+      ::malloc_trim(0);
+      size_t base = residentBytes();
+      resetPeakResident();
+      auto start = std::chrono::steady_clock::now();
+      const BackupPieces pieces = store.exportBackupPieces();
+      std::string error;
+      rolling::write(folder, rolling::Kind::Daily, kShopNow, pieces.parts(), &error);
+      writeMs = ms(start);
+      backupBytes = pieces.size();
+      peakWrite = static_cast<double>(peakResidentBytes() - base);
+    }
+    path = rolling::list(folder).at(0).path;
+    ::malloc_trim(0);
+    size_t base = residentBytes();
+    resetPeakResident();
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    auto counts = rolling::readCounts(path, &error);
+    firstCountMs = ms(start);
+    peakCount = static_cast<double>(peakResidentBytes() - base);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) counts = rolling::readCounts(path, &error);
+    knownCountMs = ms(start);
+    benchmark::DoNotOptimize(counts);
+
+    auto prefs = std::make_shared<FilePreferences>(dir + "/restored");
+    prefs->open();
+    MotorStore store;
+    store.init(prefs);
+    store.flush();
+    ::malloc_trim(0);
+    base = residentBytes();
+    resetPeakResident();
+    start = std::chrono::steady_clock::now();
+    {
+      platform::InputFile in(path);
+      PaddedText text(static_cast<size_t>(in.size().value_or(0)));
+      in.read(text.data(), text.size());
+      store.restoreBackup(std::move(text));
+    }
+    store.flush();
+    restoreMs = ms(start);
+    ::malloc_trim(0);
+    peakRestore = static_cast<double>(peakResidentBytes() - base);
+    steadyRestore = static_cast<double>(residentBytes() - base);
+    state.SetIterationTime(restoreMs / 1000);
+  }
+  const double b = static_cast<double>(backupBytes);
+  state.counters["backup_MB"] = b / (1024.0 * 1024.0);
+  state.counters["write_ms"] = writeMs;
+  state.counters["write_peak_x"] = peakWrite / b;
+  state.counters["count_first_ms"] = firstCountMs;
+  state.counters["count_peak_x"] = peakCount / b;
+  state.counters["count_30_known_ms"] = knownCountMs;
+  state.counters["restore_peak_x"] = peakRestore / b;
+  state.counters["restore_steady_x"] = steadyRestore / b;
+  removeTree(dir);
+}
+BENCHMARK(BM_BackupL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Shop L from its file as the app starts: memory while loading and after a
 // durable commit, against the document's size, and the durable commit's time.

@@ -203,7 +203,7 @@ void addLargePhotos(MotorStore& store) {
 }
 
 // Runs of a stall measurement, the best of which counts.
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // The data member of a backup text: everything after its time stamp.
 std::string dataOf(const std::string& backup) { return backup.substr(backup.find(",\"data\":")); }
