@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/backup/rolling_backups.h"
+#include "core/json/padded_text.h"
+#include "core/platform/files.h"
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/memory_preferences.h"
 #include "synthetic_shop.h"
@@ -123,6 +126,124 @@ void BM_CommitVehicleS_CallingThread(benchmark::State& state) { editCommitBench(
 BENCHMARK(BM_CommitVehicleS_CallingThread)->Unit(benchmark::kMillisecond)->Iterations(200);
 void BM_CommitVehicle8S_CallingThread(benchmark::State& state) { editCommitBench(state, ShopSize::S8); }
 BENCHMARK(BM_CommitVehicle8S_CallingThread)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// One field of one vehicle changed, until it is on disk, through the folder
+// store. L's photos live in files of their own, written once by the first
+// save: after that a change of L writes what a change of S writes, plus
+// the photos' names. The ratio to S is the figure to watch.
+void oneFieldDurableBench(benchmark::State& state, ShopSize size) {
+  std::string dir = makeTempDir("onefield");
+  auto prefs = std::make_shared<FilePreferences>(dir);
+  prefs->open();
+  double firstMs = 0;
+  {
+    MotorStore store;
+    loadShop(store, size, prefs);
+    const auto start = std::chrono::steady_clock::now();
+    store.saveProfile("first save");  // a shop with photos inside moves them out here
+    store.flush();
+    firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  MotorStore store;
+  store.init(prefs);
+  store.saveProfile("warm-up");
+  store.flush();
+  double price = 100000;
+  for (auto _ : state) {
+    Vehicle v = store.vehicles()[store.vehicles().size() / 2];
+    v.askPrice = ++price;
+    store.saveVehicle(v);
+    store.flush();
+  }
+  state.counters["stored_doc_MB"] =
+      static_cast<double>(prefs->getString(kStoreKey).value_or("").size()) / (1024.0 * 1024.0);
+  state.counters["first_save_ms"] = firstMs;
+  removeTree(dir);
+}
+void BM_OneFieldDurableS(benchmark::State& state) { oneFieldDurableBench(state, ShopSize::S); }
+BENCHMARK(BM_OneFieldDurableS)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+void BM_OneFieldDurableL(benchmark::State& state) { oneFieldDurableBench(state, ShopSize::L); }
+BENCHMARK(BM_OneFieldDurableL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+// Shop L's backup: written out by the daily backup's path (the snapshot's
+// pieces, streamed), counted for the Backups page, and restored through the
+// store's reader. Memory is against the backup's size; the counts are read
+// once (the file walked) and then again (known by size and time).
+void BM_BackupL(benchmark::State& state) {
+  std::string dir = makeTempDir("backup");
+  const std::string folder = rolling::folderFor(dir);
+  size_t backupBytes = 0;
+  double writeMs = 0, firstCountMs = 0, knownCountMs = 0, restoreMs = 0;
+  double peakWrite = 0, peakCount = 0, peakRestore = 0, steadyRestore = 0;
+  auto ms = [](auto start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    std::string path;
+    {
+      auto prefs = std::make_shared<FilePreferences>(dir + "/shop");
+      prefs->open();
+      MotorStore store;
+      loadShop(store, ShopSize::L, prefs);
+      ::malloc_trim(0);
+      size_t base = residentBytes();
+      resetPeakResident();
+      auto start = std::chrono::steady_clock::now();
+      const BackupPieces pieces = store.exportBackupPieces();
+      std::string error;
+      rolling::write(folder, rolling::Kind::Daily, kShopNow, pieces.parts(), &error);
+      writeMs = ms(start);
+      backupBytes = pieces.size();
+      peakWrite = static_cast<double>(peakResidentBytes() - base);
+    }
+    path = rolling::list(folder).at(0).path;
+    ::malloc_trim(0);
+    size_t base = residentBytes();
+    resetPeakResident();
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    auto counts = rolling::readCounts(path, &error);
+    firstCountMs = ms(start);
+    peakCount = static_cast<double>(peakResidentBytes() - base);
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) counts = rolling::readCounts(path, &error);
+    knownCountMs = ms(start);
+    benchmark::DoNotOptimize(counts);
+
+    auto prefs = std::make_shared<FilePreferences>(dir + "/restored");
+    prefs->open();
+    MotorStore store;
+    store.init(prefs);
+    store.flush();
+    ::malloc_trim(0);
+    base = residentBytes();
+    resetPeakResident();
+    start = std::chrono::steady_clock::now();
+    {
+      platform::InputFile in(path);
+      PaddedText text(static_cast<size_t>(in.size().value_or(0)));
+      in.read(text.data(), text.size());
+      store.restoreBackup(std::move(text));
+    }
+    store.flush();
+    restoreMs = ms(start);
+    ::malloc_trim(0);
+    peakRestore = static_cast<double>(peakResidentBytes() - base);
+    steadyRestore = static_cast<double>(residentBytes() - base);
+    state.SetIterationTime(restoreMs / 1000);
+  }
+  const double b = static_cast<double>(backupBytes);
+  state.counters["backup_MB"] = b / (1024.0 * 1024.0);
+  state.counters["write_ms"] = writeMs;
+  state.counters["write_peak_x"] = peakWrite / b;
+  state.counters["count_first_ms"] = firstCountMs;
+  state.counters["count_peak_x"] = peakCount / b;
+  state.counters["count_30_known_ms"] = knownCountMs;
+  state.counters["restore_peak_x"] = peakRestore / b;
+  state.counters["restore_steady_x"] = steadyRestore / b;
+  removeTree(dir);
+}
+BENCHMARK(BM_BackupL)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Shop L from its file as the app starts: memory while loading and after a
 // durable commit, against the document's size, and the durable commit's time.

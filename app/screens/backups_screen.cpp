@@ -191,9 +191,9 @@ class BackupsScreen : public QWidget {
   void restoreFrom(const QString& path) {
     MotorStore& store = ctx_.app.store();
     QPointer<AutoBackups> backups(backups_);
-    restoreBackupFromPath(this, path, [&store, backups](std::string_view text) {
+    restoreBackupFromPath(this, path, [&store, backups](PaddedText text) {
       if (backups) backups->safetyCopy(rolling::Kind::BeforeRestore);
-      return store.restoreBackup(text);
+      return store.restoreBackup(std::move(text));
     });
   }
 

@@ -42,23 +42,25 @@ void AutoBackups::dailyIfDue() {
   if (folder_.isEmpty() || !store_.loaded()) return;
   const LocalDateTime today = LocalDateTime::now();
   if (rolling::hasDaily(folder_.toStdString(), today)) return;
-  write(rolling::Kind::Daily, store_.exportBackup());
+  write(rolling::Kind::Daily, store_.exportBackupPieces());
 }
 
 void AutoBackups::safetyCopy(rolling::Kind kind) {
   if (folder_.isEmpty()) return;
-  write(kind, store_.exportBackup());
+  write(kind, store_.exportBackupPieces());
 }
 
 void AutoBackups::waitForWrites() { pool_->waitForDone(); }
 
-void AutoBackups::write(rolling::Kind kind, std::string text) {
+void AutoBackups::write(rolling::Kind kind, BackupPieces backup) {
   const std::string folder = folder_.toStdString();
   const LocalDateTime at = LocalDateTime::now();
   QPointer<AutoBackups> self(this);
-  pool_->start([self, folder, kind, at, text = std::move(text)] {
+  // Only the snapshot's pieces are taken here; the text is made as it goes
+  // to the file, on the worker.
+  pool_->start([self, folder, kind, at, backup = std::move(backup)] {
     std::string error;
-    const bool ok = rolling::write(folder, kind, at, text, &error);
+    const bool ok = rolling::write(folder, kind, at, backup.parts(), &error);
     const QString path = QString::fromStdString(folder + "/" + rolling::fileName(kind, at));
     const QString message = QString::fromStdString(error);
     QMetaObject::invokeMethod(QCoreApplication::instance(), [self, ok, path, message] {

@@ -14,13 +14,15 @@ class QWidget;
 
 namespace motors {
 
+class BackupPieces;
 class MotorStore;
 class MotorsApp;
 
 // The app's own backups: today's, written once a day, and a safety copy taken
-// before a restore, reset or clear. The store is captured on the UI thread (its
-// text is assembled from cached record texts, a few milliseconds) and written on
-// a worker thread one file at a time, so the window never waits on the disk. A
+// before a restore, reset or clear. The store's snapshot is taken on the UI
+// thread (pointers to its cached record texts and photos) and its text is
+// written out on a worker thread one file at a time, so the window never waits
+// on the text or the disk. A
 // failure is told in the message bar and never stops the work it came with.
 class APP_EXPORT AutoBackups : public QObject {
   Q_OBJECT
@@ -43,7 +45,7 @@ class APP_EXPORT AutoBackups : public QObject {
   void failed(const QString& message);
 
  private:
-  void write(rolling::Kind kind, std::string text);
+  void write(rolling::Kind kind, BackupPieces backup);
 
   MotorStore& store_;
   QString folder_;

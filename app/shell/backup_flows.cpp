@@ -1,45 +1,42 @@
 #include "app/shell/backup_flows.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
-#include <QStringDecoder>
+#include <QThreadPool>
+
+#include <algorithm>
 
 #include "app/i18n/i18n.h"
 #include "app/platform/dialogs.h"
 #include "app/widgets/message_bar.h"
+#include "core/platform/files.h"
 
 namespace motors {
 
-void exportBackupFile(QWidget* screen, const std::string& text) {
+void exportBackupFile(QWidget* screen, BackupPieces backup) {
   QPointer<QWidget> guard(screen);
   const QString name = QString::fromStdString(MotorStore::backupFileName(LocalDateTime::now()));
   const QString path = platformDialogs().saveFile(screen, t("Export backup"), name);
   if (!guard) return;
   if (path.isEmpty()) return;
-  // Written beside the target and renamed, so a failed save never leaves half a backup.
-  QSaveFile file(path);
-  QString error;
-  if (!file.open(QIODevice::WriteOnly)) {
-    error = file.errorString();
-  } else if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-    error = file.errorString();
-    file.cancelWriting();
-  } else if (!file.commit()) {
-    error = file.errorString();
-  }
-  if (!guard) return;
-  if (!error.isEmpty()) {
-    showMessage(screen, t("Could not save the backup") + QStringLiteral(": ") + error);
-    return;
-  }
-  // The user may have picked another folder and name than the one proposed.
-  showMessage(screen, t("Backup saved") + QStringLiteral(": ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+  showMessage(screen, t("Saving the backup…"));
+  const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+  QThreadPool::globalInstance()->start([guard, backup = std::move(backup), path, shown] {
+    // Written beside the target and renamed, so a failed save never leaves half a backup.
+    const std::string target = path.toStdString();
+    const bool ok = platform::replaceDurably(target, platform::tempNameFor(target), backup.parts());
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, ok, shown] {
+      if (!guard) return;
+      // The user may have picked another folder and name than the one proposed.
+      showMessage(guard, (ok ? t("Backup saved") : t("Could not save the backup")) + QStringLiteral(": ") + shown);
+    });
+  });
 }
 
-void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::string_view)>& restore) {
+void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(PaddedText)>& restore) {
   QPointer<QWidget> guard(screen);
   const QString path = platformDialogs().openFile(screen, t("Restore from backup"), QStringLiteral("json"));
   if (path.isEmpty() || !guard) return;
@@ -47,7 +44,7 @@ void restoreBackupFile(QWidget* screen, const std::function<RestoreResult(std::s
 }
 
 void restoreBackupFromPath(QWidget* screen, const QString& path,
-                           const std::function<RestoreResult(std::string_view)>& restore) {
+                           const std::function<RestoreResult(PaddedText)>& restore) {
   QPointer<QWidget> guard(screen);
   const bool yes = platformDialogs().confirm(screen, t("Restore from backup"),
                                              t("This replaces ALL data in the app with the backup. Continue?"),
@@ -59,15 +56,26 @@ void restoreBackupFromPath(QWidget* screen, const QString& path,
     showMessage(screen, t("Could not open the file") + QStringLiteral(": ") + file.errorString());
     return;
   }
-  const QByteArray bytes = file.readAll();
-  // Text that is not UTF-8 cannot be a backup of this app.
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)utf8.decode(bytes);
-  if (utf8.hasError()) {
-    showMessage(screen, t("This is not a valid backup file for this app."));
-    return;
+  // Read once, into memory the restore takes over; text that is not UTF-8
+  // is refused by its decoder as not a backup.
+  PaddedText text(static_cast<size_t>(std::max<qint64>(file.size(), 0)));
+  RestoreResult r;
+  if (!text.valid()) {
+    r = {RestoreResult::Kind::OutOfMemory, "not enough memory to read the backup"};
+  } else {
+    qint64 got = 0;
+    while (got < static_cast<qint64>(text.size())) {
+      const qint64 n = file.read(text.data() + got, static_cast<qint64>(text.size()) - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    if (got != static_cast<qint64>(text.size())) {
+      showMessage(screen, t("Could not open the file") + QStringLiteral(": ") + file.errorString());
+      return;
+    }
+    file.close();
+    r = restore(std::move(text));
   }
-  RestoreResult r = restore(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
   if (!guard) return;
   switch (r.kind) {
     case RestoreResult::Kind::Ok:

@@ -380,11 +380,11 @@ void HomeShell::triggerOverflowAction(const QString& id) {
   MotorStore& store = app_.store();
   QWidget* screen = this;
   if (id == QLatin1String("export")) {
-    exportBackupFile(screen, store.exportBackup());
+    exportBackupFile(screen, store.exportBackupPieces());
   } else if (id == QLatin1String("restore")) {
-    restoreBackupFile(screen, [this, &store](std::string_view text) {
+    restoreBackupFile(screen, [this, &store](PaddedText text) {
       takeSafetyCopy(rolling::Kind::BeforeRestore);
-      return store.restoreBackup(text);
+      return store.restoreBackup(std::move(text));
     });
   } else if (id == QLatin1String("reset")) {
     takeSafetyCopy(rolling::Kind::BeforeReset);

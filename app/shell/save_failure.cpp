@@ -29,7 +29,7 @@ void watchSaveFailures(MotorsApp& app, QWidget* shell) {
     MessageBar::show(
         shell, text, t("Export backup"),
         [owner, shell] {
-          if (owner) exportBackupFile(shell, owner->store().exportBackup());
+          if (owner) exportBackupFile(shell, owner->store().exportBackupPieces());
         },
         MessageBar::kLasting);
   });
@@ -44,7 +44,7 @@ bool confirmCloseAfterWrites(MotorsApp& app, QWidget* window) {
       t("Save a backup"), t("Close anyway"));
   if (closeAnyway) return true;
   // The window stays open: the bar tells whether the backup was written.
-  exportBackupFile(window, app.store().exportBackup());
+  exportBackupFile(window, app.store().exportBackupPieces());
   return false;
 }
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 
-#include "core/json/json_value.h"
+#include <simdjson.h>
+
+#include "core/json/padded_text.h"
 #include "core/platform/files.h"
 
 namespace motors::rolling {
@@ -72,10 +75,11 @@ std::optional<LocalDateTime> readStamp(const std::string& rest, bool withTime) {
   return LocalDateTime::fromParts(y, mo, d, h, mi, sec);
 }
 
-bool writeDurably(const std::string& folder, const std::string& name, const std::string& text, std::string* error) {
+bool writeDurably(const std::string& folder, const std::string& name, const std::vector<std::string_view>& parts,
+                  std::string* error) {
   const std::string target = folder + "/" + name;
   // Hidden, and with a name list() passes over.
-  if (platform::replaceDurably(target, platform::tempNameFor(folder + "/." + name), {text})) return true;
+  if (platform::replaceDurably(target, platform::tempNameFor(folder + "/." + name), parts)) return true;
   if (error) *error = "could not write " + target + " (is the disk full or the folder read-only?)";
   return false;
 }
@@ -145,6 +149,11 @@ bool hasDaily(const std::string& folder, const LocalDateTime& day) {
 
 bool write(const std::string& folder, Kind kind, const LocalDateTime& at, const std::string& text,
            std::string* error) {
+  return write(folder, kind, at, std::vector<std::string_view>{text}, error);
+}
+
+bool write(const std::string& folder, Kind kind, const LocalDateTime& at, const std::vector<std::string_view>& text,
+           std::string* error) {
   if (!platform::makeFolders(folder)) {
     if (error) *error = "could not make the backups folder " + folder;
     return false;
@@ -180,30 +189,101 @@ void prune(const std::string& folder) {
   }
 }
 
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// Counts the lists of a backup's data without building a value: the walk
+// steps over each record (and over the photos inside, a string at a time).
+bool countText(PaddedText& text, Counts& c) {
+  od::parser parser;  // its buffers go with it
+  simdjson::padded_string_view in(text.data(), text.size(), text.capacity());
+  od::document doc;
+  od::object root;
+  if (parser.iterate(in).get(doc) || doc.get_object().get(root)) return false;
+  bool motors = false, data = false;
+  for (auto field : root) {
+    std::string_view key;
+    od::value v;
+    od::json_type t;
+    if (field.unescaped_key().get(key) || field.value().get(v) || v.type().get(t)) return false;
+    if (key == "app") {
+      std::string_view app;
+      motors = t == od::json_type::string && !v.get_string().get(app) && app == "motors";
+    } else if (key == "data") {
+      data = t == od::json_type::object;
+      if (!data) continue;
+      c = Counts();
+      od::object lists;
+      if (v.get_object().get(lists)) return false;
+      for (auto list : lists) {
+        std::string_view name;
+        od::value items;
+        od::json_type kind;
+        if (list.unescaped_key().get(name) || list.value().get(items) || items.type().get(kind)) return false;
+        size_t* slot = name == "vehicles" ? &c.vehicles
+                       : name == "sales"  ? &c.sales
+                       : name == "jobs"   ? &c.jobs
+                       : name == "parts"  ? &c.parts
+                       : name == "cares"  ? &c.customers
+                       : name == "expenses" ? &c.expenses
+                                            : nullptr;
+        if (!slot) continue;
+        *slot = 0;
+        od::array a;
+        if (kind == od::json_type::array && (items.get_array().get(a) || a.count_elements().get(*slot))) return false;
+      }
+    }
+  }
+  return motors && data;
+}
+
+// Counts already read, by file: a backup never changes once written, so a
+// file of the same size and time is not read again while the app runs.
+struct Known {
+  uint64_t bytes = 0;
+  fs::file_time_type written;
+  Counts counts;
+};
+
+}  // namespace
+
 std::optional<Counts> readCounts(const std::string& path, std::string* error) {
-  const std::optional<std::string> text = platform::readWholeFile(path);
-  if (!text) {
+  static std::mutex mu;
+  static std::map<std::string, Known> known;
+  std::error_code ec;
+  const fs::path file = platform::toPath(path);
+  const uint64_t bytes = fs::file_size(file, ec);
+  const fs::file_time_type written = ec ? fs::file_time_type() : fs::last_write_time(file, ec);
+  const bool stamped = !ec;
+  if (stamped) {
+    std::lock_guard lock(mu);
+    auto it = known.find(path);
+    if (it != known.end() && it->second.bytes == bytes && it->second.written == written) return it->second.counts;
+  }
+  platform::InputFile in(path);
+  const std::optional<uint64_t> size = in.size();
+  if (!in.isOpen() || !size) {
     if (error) *error = "could not read " + path;
     return std::nullopt;
   }
-  JsonParseResult parsed = parseJson(*text);
-  const JsonValue* data = parsed.value && parsed.value->isObject() ? parsed.value->find("data") : nullptr;
-  const JsonValue* app = parsed.value && parsed.value->isObject() ? parsed.value->find("app") : nullptr;
-  if (!data || !data->isObject() || !app || !app->isString() || app->asString() != "motors") {
+  PaddedText text(*size > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(*size));
+  std::optional<size_t> got;
+  if (text.valid()) got = in.read(text.data(), text.size());
+  if (!got) {
+    if (error) *error = "could not read " + path;
+    return std::nullopt;
+  }
+  text.truncate(*got);
+  Counts c;
+  if (!countText(text, c)) {
     if (error) *error = "not a motors backup";
     return std::nullopt;
   }
-  auto count = [data](std::string_view key) -> size_t {
-    const JsonValue* list = data->find(key);
-    return list && list->isArray() ? list->asArray().size() : 0;
-  };
-  Counts c;
-  c.vehicles = count("vehicles");
-  c.sales = count("sales");
-  c.jobs = count("jobs");
-  c.parts = count("parts");
-  c.customers = count("cares");
-  c.expenses = count("expenses");
+  if (stamped) {
+    std::lock_guard lock(mu);
+    known[path] = {bytes, written, c};
+  }
   return c;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/time/local_date_time.h"
@@ -60,6 +61,10 @@ bool hasDaily(const std::string& folder, const LocalDateTime& day);
 // copy never replaces another: one taken in the same second gets the next
 // copy number.
 bool write(const std::string& folder, Kind kind, const LocalDateTime& at, const std::string& text,
+           std::string* error);
+// The same with the text in pieces, written one after another: a shop's
+// backup is never held as one string.
+bool write(const std::string& folder, Kind kind, const LocalDateTime& at, const std::vector<std::string_view>& parts,
            std::string* error);
 
 // Removes the oldest daily backups beyond kKeep, and the oldest safety copies beyond kKeep.

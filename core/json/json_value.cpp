@@ -84,6 +84,9 @@ simdjson::dom::parser& limited(simdjson::dom::parser& p) {
   return p;
 }
 
+// Texts up to this size are parsed with a parser kept per thread.
+constexpr size_t kKeepParserUpTo = 16u << 20;
+
 std::string tooDeepError() {
   return "FormatException: the data nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
 }
@@ -97,9 +100,17 @@ std::string decodeError(simdjson::error_code err) {
 
 JsonParseResult parseJson(std::string_view text) {
   // One parser per thread keeps its buffers between documents (small ones:
-  // the store document has a reader of its own).
+  // the store document has a reader of its own). A large text gets a parser
+  // of its own that goes with it: kept per thread, its buffers (several
+  // times the text) would stay for the rest of the run.
   thread_local simdjson::dom::parser parserOwned;
-  thread_local simdjson::dom::parser& parser = limited(parserOwned);
+  thread_local simdjson::dom::parser& shared = limited(parserOwned);
+  std::unique_ptr<simdjson::dom::parser> own;
+  if (text.size() > kKeepParserUpTo) {
+    own = std::make_unique<simdjson::dom::parser>();
+    limited(*own);
+  }
+  simdjson::dom::parser& parser = own ? *own : shared;
   simdjson::dom::element root;
   auto err = parser.parse(text.data(), text.size(), true).get(root);
   if (err) {
@@ -275,6 +286,8 @@ struct JsonDocumentReader::Impl {
   // Small documents: the full parser's values per top-level member.
   bool streaming = false;
   std::vector<simdjson::dom::element> domMembers;
+  // The full parser of a text too large for the one kept per thread.
+  std::unique_ptr<simdjson::dom::parser> domParser;
   // Large ones: owned, not shared per thread, since its buffers are as large
   // as the document and must go with the reader.
   std::unique_ptr<od::parser> parser;
@@ -454,7 +467,13 @@ bool JsonDocumentReader::parse(PaddedText text, std::string* error) {
   m.streaming = m.text.size() > streamAbove.load();
   if (!m.streaming) {
     simdjson::dom::element root;
-    if (auto err = threadParser().parse(m.text.data(), m.text.size(), false).get(root)) return fail(err);
+    m.domParser.reset();
+    if (m.text.size() > kKeepParserUpTo) {
+      m.domParser = std::make_unique<simdjson::dom::parser>();
+      limited(*m.domParser);
+    }
+    simdjson::dom::parser& parser = m.domParser ? *m.domParser : threadParser();
+    if (auto err = parser.parse(m.text.data(), m.text.size(), false).get(root)) return fail(err);
     m.text = PaddedText();  // the parser holds what it needs
     if (root.type() == simdjson::dom::element_type::OBJECT) {
       for (simdjson::dom::key_value_pair kv : simdjson::dom::object(root.get_object().value_unsafe())) {

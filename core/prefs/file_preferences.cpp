@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/json/read_rules.h"
 #include "core/platform/files.h"
@@ -103,7 +105,42 @@ bool FilePreferences::open(std::string* error) {
   return true;
 }
 
-void FilePreferences::sweepStaleTemps() { platform::sweepStaleTemps(dir_); }
+void FilePreferences::sweepStaleTemps() {
+  platform::sweepStaleTemps(dir_);
+  platform::sweepStaleTemps(blobFolder());
+}
+
+std::string FilePreferences::blobFolder() const { return dir_ + "/photos"; }
+
+bool FilePreferences::setBlob(const std::string& name, std::string_view data) {
+  if (!isBlobName(name)) return false;
+  const std::string folder = blobFolder();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(platform::toPath(folder), ec)) {
+    if (!platform::makeFolders(folder)) return false;
+    platform::flushFolder(dir_);  // the new folder outlives a crash with its files
+  }
+  const std::string target = folder + "/" + name;
+  return platform::replaceDurably(target, platform::tempNameFor(target), {data});
+}
+
+std::optional<std::string> FilePreferences::getBlob(const std::string& name) const {
+  if (!isBlobName(name)) return std::nullopt;
+  return platform::readWholeFile(blobFolder() + "/" + name);
+}
+
+bool FilePreferences::removeBlob(const std::string& name) {
+  if (!isBlobName(name)) return false;
+  return platform::removeFile(blobFolder() + "/" + name);
+}
+
+std::vector<std::string> FilePreferences::blobNames() const {
+  std::vector<std::string> out;
+  for (std::string& name : platform::listFolder(blobFolder()))
+    if (isBlobName(name)) out.push_back(std::move(name));
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 std::string FilePreferences::pathForKey(const std::string& key) const {
   return dir_ + "/" + encodeKey(key) + kSuffix;

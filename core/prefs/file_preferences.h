@@ -17,7 +17,8 @@ class FilePreferences : public Preferences {
   // False when the folder could not be created or is not writable.
   bool open(std::string* error = nullptr);
   const std::string& dir() const { return dir_; }
-  // Removes the temporary files of writers that died mid-save. Only with the
+  // Removes the temporary files of writers that died mid-save (of the keys
+  // and of the blobs). Only with the
   // store's lock held: a writer without it may be this machine's or another's.
   void sweepStaleTemps();
 
@@ -29,6 +30,13 @@ class FilePreferences : public Preferences {
   bool setInt(const std::string& key, int64_t value) override;
   bool remove(const std::string& key) override;
   std::vector<std::string> keys() const override;
+  // Blobs are files in the folder "photos" inside the store's folder.
+  bool keepsBlobs() const override { return true; }
+  bool setBlob(const std::string& name, std::string_view data) override;
+  std::optional<std::string> getBlob(const std::string& name) const override;
+  bool removeBlob(const std::string& name) override;
+  std::vector<std::string> blobNames() const override;
+  std::string blobFolder() const;
 
   // The file that holds a key (for messages and the README's advice).
   std::string pathForKey(const std::string& key) const;

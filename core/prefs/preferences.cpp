@@ -17,4 +17,15 @@ std::optional<PaddedText> Preferences::getPaddedString(const std::string& key) c
   return PaddedText(*text);
 }
 
+bool Preferences::setBlob(const std::string&, std::string_view) { return false; }
+std::optional<std::string> Preferences::getBlob(const std::string&) const { return std::nullopt; }
+bool Preferences::removeBlob(const std::string&) { return false; }
+
+bool isBlobName(std::string_view name) {
+  if (name.empty() || name.size() > 128) return false;
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
 }  // namespace motors

@@ -29,6 +29,21 @@ class Preferences {
   virtual bool setInt(const std::string& key, int64_t value) = 0;
   virtual bool remove(const std::string& key) = 0;
   virtual std::vector<std::string> keys() const = 0;
+
+  // Large values kept in files of their own beside the keys (the store's
+  // photos), each under a name of lowercase letters and digits. A store that
+  // cannot keep them apart says so, and its users keep such values inside
+  // their own texts instead.
+  virtual bool keepsBlobs() const { return false; }
+  // Written durably before this returns true, like a key's value.
+  virtual bool setBlob(const std::string& name, std::string_view data);
+  virtual std::optional<std::string> getBlob(const std::string& name) const;
+  // True when the blob is gone afterwards.
+  virtual bool removeBlob(const std::string& name);
+  virtual std::vector<std::string> blobNames() const { return {}; }
 };
+
+// Whether a name is one a blob may have.
+bool isBlobName(std::string_view name);
 
 }  // namespace motors

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/json/json_writer.h"
+#include "core/json/sha256.h"
 
 namespace motors {
 
@@ -41,6 +42,30 @@ PhotoData::PhotoData(std::string text) {
   }
   b->text = std::move(text);
   buf_ = std::move(b);
+}
+
+PhotoData PhotoData::fromFile(std::string text, std::string key) {
+  PhotoData p(std::move(text));
+  if (p.buf_) std::call_once(p.buf_->keyOnce, [&] { p.buf_->key = std::move(key); });
+  return p;
+}
+
+PhotoData PhotoData::missingFile(std::string key) {
+  auto b = std::make_shared<Buffer>();
+  b->missing = true;
+  std::call_once(b->keyOnce, [&] { b->key = std::move(key); });
+  PhotoData p;
+  p.buf_ = std::move(b);
+  return p;
+}
+
+const std::string& PhotoData::contentKey() const {
+  if (!buf_) {
+    static const std::string kEmptyKey = sha256Hex({});
+    return kEmptyKey;
+  }
+  std::call_once(buf_->keyOnce, [this] { buf_->key = sha256Hex(buf_->text); });
+  return buf_->key;
 }
 
 const std::string& PhotoData::noText() {

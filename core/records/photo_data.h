@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,12 @@ class PhotoData {
   PhotoData(std::string text);  // NOLINT: a photo is its text
   PhotoData(const char* text) : PhotoData(std::string(text)) {}  // NOLINT
   PhotoData(std::string_view text) : PhotoData(std::string(text)) {}  // NOLINT
+  // A photo read from its file: the file's name is its content key, so it is
+  // not worked out again.
+  static PhotoData fromFile(std::string text, std::string key);
+  // A photo whose file could not be found: it has no text, and keeps its key
+  // so the document goes on naming the file (put back, it is found again).
+  static PhotoData missingFile(std::string key);
 
   const std::string& str() const { return buf_ ? buf_->text : noText(); }
   operator const std::string&() const { return str(); }  // NOLINT
@@ -32,11 +39,17 @@ class PhotoData {
   }
   // Keeps the buffer alive for whoever holds a view of it.
   std::shared_ptr<const void> owner() const { return buf_; }
+  // The SHA-256 of the text in hex: the name of the photo's file beside the
+  // store. Worked out once per buffer, on whichever thread asks first.
+  const std::string& contentKey() const;
+  bool missing() const { return buf_ && buf_->missing; }
   // Whether two photos share one buffer.
   bool sameBuffer(const PhotoData& o) const { return buf_ == o.buf_; }
 
   friend bool operator==(const PhotoData& a, const PhotoData& b) {
-    return a.buf_ == b.buf_ || a.str() == b.str();
+    if (a.buf_ == b.buf_) return true;
+    if (a.missing() || b.missing()) return a.missing() == b.missing() && a.contentKey() == b.contentKey();
+    return a.str() == b.str();
   }
 
  private:
@@ -44,6 +57,9 @@ class PhotoData {
     std::string text;
     std::string escaped;  // only when plain is false
     bool plain = true;
+    bool missing = false;
+    mutable std::once_flag keyOnce;
+    mutable std::string key;
   };
   static const std::string& noText();
 

@@ -14,32 +14,57 @@ namespace motors {
 
 namespace {
 
-// A list holding one id or uid twice, described; absent when there is none.
-// Two records under one id would both go with a deletion of either, and two
-// under one uid would be one record to the website. Ids and uids are read by
-// the records' own rules; an empty uid is given a fresh one on saving.
-std::optional<std::string> repeatedIdentity(const JsonValue& data) {
-  for (const SyncKind& kind : syncKinds()) {
-    const JsonValue* list = data.find(kind.list);
-    if (!list || !list->isArray()) continue;  // the read itself reports a wrong shape
-    std::unordered_set<int64_t> ids;
-    std::unordered_set<std::string> uids;
-    for (const JsonValue& r : list->asArray()) {
-      if (!r.isObject()) continue;
-      const int64_t id = asInt(r.find("id"));
-      if (!ids.insert(id).second)
-        return "the list \"" + std::string(kind.list) + "\" holds id " + std::to_string(id) + " twice";
-      std::string uid = asS(r.find("uid"));
-      if (uid.empty()) continue;
-      if (uids.count(uid)) {
-        std::string shown;
-        appendQuoted(shown, uid.size() > 64 ? uid.substr(0, 64) + "..." : uid);
-        return "the list \"" + std::string(kind.list) + "\" holds uid " + shown + " twice";
+namespace od = simdjson::ondemand;
+
+// What a backup's envelope says: its "app", and where its "data" object
+// lies in the text (the last of each when repeated, as a decoder reads them).
+struct Envelope {
+  bool object = false;
+  bool motors = false;
+  std::string_view data;  // the whole object's text; empty when it is not one
+};
+
+// Walks the envelope's members without building any value: "data" is
+// skipped over, to be read by the store's own reader in place.
+simdjson::error_code readEnvelope(PaddedText& text, Envelope& e) {
+  od::parser parser;  // its buffers go with it
+  simdjson::padded_string_view in(text.data(), text.size(), text.capacity());
+  od::document doc;
+  simdjson::error_code err = parser.iterate(in).get(doc);
+  od::json_type type;
+  if (!err) err = doc.type().get(type);
+  if (err || type != od::json_type::object) return err;
+  e.object = true;
+  od::object root;
+  if ((err = doc.get_object().get(root))) return err;
+  for (auto field : root) {
+    std::string_view key;
+    od::value v;
+    od::json_type t;
+    if ((err = field.unescaped_key().get(key)) || (err = field.value().get(v)) || (err = v.type().get(t))) return err;
+    if (key == "app") {
+      std::string_view app;
+      e.motors = t == od::json_type::string && !v.get_string().get(app) && app == "motors";
+    } else if (key == "data") {
+      e.data = {};
+      od::object data;
+      if (t == od::json_type::object) {
+        if ((err = v.get_object().get(data)) || (err = data.raw_json().get(e.data))) return err;
       }
-      uids.insert(std::move(uid));
     }
   }
-  return std::nullopt;
+  // Nothing but blanks may follow the envelope.
+  doc.rewind();
+  std::string_view whole;
+  if ((err = doc.get_object().get(root)) || (err = root.raw_json().get(whole))) return err;
+  const char* end = text.data() + text.size();
+  for (const char* p = whole.data() + whole.size(); p < end; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') return simdjson::TRAILING_CONTENT;
+  return simdjson::SUCCESS;
+}
+
+bool outOfMemory(const std::string& decoderMessage) {
+  return decoderMessage.find(simdjson::error_message(simdjson::MEMALLOC)) != std::string::npos;
 }
 
 }  // namespace
@@ -51,50 +76,76 @@ std::string MotorStore::backupFileName(const LocalDateTime& at) {
   return buf;
 }
 
-std::string MotorStore::exportBackup() {
+BackupPieces MotorStore::exportBackupPieces() {
   // Export neither saves nor gives uids: records keep those of their last save.
-  std::string out = "{\"app\":\"motors\",\"format\":1,\"exported_at\":";
-  appendQuoted(out, LocalDateTime::now().isoString());
-  out.append(",\"data\":");
-  // The document's pieces go straight into the backup text: joining them
-  // first would hold a second copy of a shop's photos.
-  DocumentSnapshot snap = snapshot();
-  out.reserve(out.size() + snap.bytes + 1);
-  for (const auto& piece : snap.pieces) out.append(piece.text);
-  out.push_back('}');
+  BackupPieces b;
+  b.head_ = "{\"app\":\"motors\",\"format\":1,\"exported_at\":";
+  appendQuoted(b.head_, LocalDateTime::now().isoString());
+  b.head_.append(",\"data\":");
+  b.doc_ = std::make_shared<const DocumentSnapshot>(snapshot());
+  return b;
+}
+
+std::vector<std::string_view> BackupPieces::parts() const {
+  std::vector<std::string_view> out;
+  out.reserve((doc_ ? doc_->pieces.size() : 0) + 2);
+  out.emplace_back(head_);
+  if (doc_)
+    for (const auto& piece : doc_->pieces) out.push_back(doc_->text(piece));
+  out.emplace_back("}");
   return out;
 }
 
-RestoreResult MotorStore::restoreBackup(std::string_view text) {
+size_t BackupPieces::size() const { return head_.size() + (doc_ ? doc_->bytes : 0) + 1; }
+
+std::string BackupPieces::join() const {
+  // The document's pieces go straight into the backup text: joining them
+  // first would hold a second copy of a shop's photos.
+  std::string out;
+  out.reserve(size());
+  for (std::string_view p : parts()) out.append(p);
+  return out;
+}
+
+std::string MotorStore::exportBackup() { return exportBackupPieces().join(); }
+
+RestoreResult MotorStore::restoreBackup(std::string_view text) { return restoreBackup(PaddedText(text)); }
+
+RestoreResult MotorStore::restoreBackup(PaddedText text) {
   // A backup too large for this computer's memory is not a damaged one: the
   // user must hear which, and the store is left as it was either way (the
   // content is replaced only once the whole backup has been decoded).
   const RestoreResult noMemory{RestoreResult::Kind::OutOfMemory, "not enough memory to read the backup"};
   try {
-    JsonParseResult parsed = parseJson(text);
-    if (!parsed.value && parsed.error.find(simdjson::error_message(simdjson::MEMALLOC)) != std::string::npos)
-      return noMemory;
-    return restoreParsed(std::move(parsed));
+    if (!text.valid()) return noMemory;
+    Envelope envelope;
+    if (simdjson::error_code err = readEnvelope(text, envelope)) {
+      if (err == simdjson::MEMALLOC) return noMemory;
+      return {RestoreResult::Kind::FormatError, std::string("FormatException: ") + simdjson::error_message(err)};
+    }
+    std::string error;
+    if (!envelope.object) {
+      // JSON, or not? The full check tells which message the user gets.
+      JsonDocumentReader check;
+      if (!check.parse(std::move(text), &error))
+        return outOfMemory(error) ? noMemory : RestoreResult{RestoreResult::Kind::FormatError, error};
+      return {RestoreResult::Kind::FormatError, "not a motors backup"};
+    }
+    if (!envelope.motors || envelope.data.empty()) return {RestoreResult::Kind::FormatError, "not a motors backup"};
+    // The data object is read where it lies, by the reader the store's own
+    // load uses: the photos' pages go back as they are copied out, so the
+    // backup is never in memory twice over.
+    const size_t at = static_cast<size_t>(envelope.data.data() - text.data());
+    const size_t length = envelope.data.size();
+    text.dropFront(at);
+    text.truncate(length);
+    JsonDocumentReader reader;
+    if (!reader.parse(std::move(text), &error))
+      return outOfMemory(error) ? noMemory : RestoreResult{RestoreResult::Kind::FormatError, error};
+    return restoreFrom(reader);
   } catch (const std::bad_alloc&) {
     return noMemory;
   }
-}
-
-RestoreResult MotorStore::restoreParsed(JsonParseResult parsed) {
-  if (!parsed.value) return {RestoreResult::Kind::FormatError, parsed.error};
-  const JsonValue& root = *parsed.value;
-  const JsonValue* app = root.isObject() ? root.find("app") : nullptr;
-  const JsonValue* data = root.isObject() ? root.find("data") : nullptr;
-  if (!app || !app->isString() || app->asString() != "motors" || !data || !data->isObject())
-    return {RestoreResult::Kind::FormatError, "not a motors backup"};
-  if (auto repeated = repeatedIdentity(*data)) return {RestoreResult::Kind::FormatError, *repeated};
-  // The data is decoded in full before anything is replaced, so a damaged
-  // backup leaves the current content exactly as it was.
-  if (!fromJson(*data)) return {RestoreResult::Kind::FormatError, "backup file is damaged"};
-  bool saved = trySave();
-  notify();
-  if (!saved) return {RestoreResult::Kind::StorageError, "storage full: restored for this session only"};
-  return {};
 }
 
 }  // namespace motors

@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
+
+#include "core/records/photo_data.h"
 
 namespace motors {
 
@@ -19,13 +22,31 @@ class Preferences;
 // record texts, photos). A piece is a view kept valid by its owner, so a
 // photo goes to the file from the buffer the records hold, and taking a
 // snapshot costs a pointer copy per piece.
+//
+// With photosApart the document names its photos instead of holding them:
+// a photo's piece is its file's name, worked out by whoever writes the
+// snapshot (hashing a shop's photos is no work for the UI thread).
 struct DocumentSnapshot {
   struct Piece {
     std::shared_ptr<const void> owner;
     std::string_view text;
+    int64_t photo = -1;  // >= 0: the piece is the name of photos[photo]
   };
   std::vector<Piece> pieces;
+  // The photos the document names; their files are written before it.
+  std::vector<PhotoData> photos;
+  bool photosApart = false;
   size_t bytes = 0;
+  // A photo named in place.
+  void addPhotoName(PhotoData photo) {
+    pieces.push_back({nullptr, {}, static_cast<int64_t>(photos.size())});
+    photos.push_back(std::move(photo));
+    bytes += 64;
+  }
+  // A piece's text, with a photo's name worked out when it is one.
+  std::string_view text(const Piece& p) const {
+    return p.photo >= 0 ? std::string_view(photos[static_cast<size_t>(p.photo)].contentKey()) : p.text;
+  }
   void add(std::shared_ptr<const std::string> p) {
     std::string_view text = *p;
     add(std::move(p), text);
@@ -61,9 +82,17 @@ class DocumentWriter {
   // The outcome of snapshot seq without waiting: absent while it (or a newer
   // one, which carries all of its changes) is still to be written.
   std::optional<bool> outcome(uint64_t seq);
+  // The photo files known to be on disk (those the store was read with).
+  // Call before the first submit.
+  void setKnownPhotoFiles(std::vector<std::string> names);
 
  private:
   void run();
+  bool write(const DocumentSnapshot& snap);
+  // Writes the files of the snapshot's photos that are not on disk yet.
+  bool writePhotoFiles(const DocumentSnapshot& snap);
+  // After a document is on disk: removes the photo files it does not name.
+  void sweepPhotoFiles(const DocumentSnapshot& snap);
 
   std::shared_ptr<Preferences> prefs_;
   std::string key_;
@@ -76,6 +105,9 @@ class DocumentWriter {
   uint64_t done_ = 0;
   bool lastOk_ = true;
   bool stop_ = false;
+  // Writer thread only (and before it starts on its first snapshot).
+  std::unordered_set<std::string> photoFiles_;
+  bool folderSwept_ = false;
   std::thread thread_;
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <unordered_set>
 
 #include <thread>
 
@@ -70,44 +71,15 @@ struct LoadedDocument {
   std::string problemText;  // why it could not
   std::string problemKey;   // where its text was kept
   bool keptAside = true;    // false when keeping it aside failed
+  // The photo files the document named and that were read.
+  std::vector<std::string> photoFiles;
+  size_t missingPhotos = 0;  // named, but not found
 };
 
 namespace {
 
-bool isObjectDoc(const JsonValue& v) { return v.isObject(); }
 bool isObjectDoc(const JsonDocumentReader& r) { return r.rootIsObject(); }
-std::optional<JsonValue> memberOf(const JsonValue& v, const char* key) {
-  const JsonValue* m = v.find(key);
-  return m ? std::optional<JsonValue>(*m) : std::nullopt;
-}
 std::optional<JsonValue> memberOf(const JsonDocumentReader& r, const char* key) { return r.member(key); }
-
-template <class T>
-bool decodeList(const JsonValue& doc, const char* key, std::vector<T>& out, std::string* error) {
-  out.clear();
-  const JsonValue* v = doc.find(key);
-  if (v == nullptr || v->isNull()) return true;  // a missing list is an empty one
-  if (!v->isArray()) {
-    if (error) *error = std::string("\"") + key + "\" is not a list";
-    return false;
-  }
-  out.reserve(v->asArray().size());
-  size_t index = 0;
-  for (const JsonValue& e : v->asArray()) {
-    if (!e.isObject()) {
-      if (error) *error = std::string("\"") + key + "\" item " + std::to_string(index) + " is not an object";
-      return false;
-    }
-    auto r = T::fromJson(e);
-    if (!r) {
-      if (error) *error = std::string("\"") + key + "\" item " + std::to_string(index) + " cannot be read";
-      return false;
-    }
-    out.push_back(std::move(*r));
-    ++index;
-  }
-  return true;
-}
 
 template <class T>
 bool decodeList(const JsonDocumentReader& doc, const char* key, std::vector<T>& out, std::string* error) {
@@ -134,7 +106,6 @@ bool decodeList(const JsonDocumentReader& doc, const char* key, std::vector<T>& 
   });
 }
 
-// Works for a whole document value and for the streaming reader alike.
 template <class Doc>
 bool decodeDocument(const Doc& doc, LoadedDocument& out, std::string* error) {
   if (!isObjectDoc(doc)) {
@@ -276,8 +247,76 @@ void encodeDocument(LoadedDocument& doc) {
 
 }  // namespace
 
+namespace {
+
+// The marker of a stored document whose vehicles name their photos' files
+// instead of holding them. Only the stored document has it: what leaves the
+// store (backups, export) always holds the photos themselves.
+constexpr const char* kPhotoFilesKey = "photoFiles";
+
+bool isPhotoFileName(std::string_view s) {
+  if (s.size() != 64) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Puts each named photo's file in place of its name, a few files at a time.
+// False when a name is not one the store writes (a damaged document).
+bool readPhotoFiles(const Preferences& prefs, LoadedDocument& doc, std::string* error) {
+  std::vector<PhotoData*> named;
+  for (Vehicle& v : doc.vehicles())
+    for (PhotoData& p : v.photos) named.push_back(&p);
+  for (PhotoData* p : named)
+    if (!isPhotoFileName(p->str())) {
+      if (error) *error = "a vehicle names a photo file that cannot be one";
+      return false;
+    }
+  std::vector<char> found(named.size(), 0);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < named.size(); i = next++) {
+      std::string name = named[i]->str();
+      if (auto text = prefs.getBlob(name)) {
+        *named[i] = PhotoData::fromFile(std::move(*text), std::move(name));
+        found[i] = 1;
+      } else {
+        *named[i] = PhotoData::missingFile(std::move(name));
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 0; t < std::min<size_t>(3, named.size() / 32); ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (...) {
+      break;
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  std::unordered_set<std::string> files;
+  for (size_t i = 0; i < named.size(); ++i) {
+    if (found[i]) files.insert(named[i]->contentKey());
+    else ++doc.missingPhotos;
+  }
+  doc.photoFiles.assign(files.begin(), files.end());
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<Preferences>& prefs,
                                                          bool encodeAll) {
+  // A photo removed by a save that ran between reading the document and its
+  // files (a reader without the store's lock) is found by reading again.
+  std::shared_ptr<LoadedDocument> doc = readDocumentOnce(prefs, encodeAll);
+  if (doc->missingPhotos > 0) doc = readDocumentOnce(prefs, encodeAll);
+  return doc;
+}
+
+std::shared_ptr<LoadedDocument> MotorStore::readDocumentOnce(const std::shared_ptr<Preferences>& prefs,
+                                                             bool encodeAll) {
   auto doc = std::make_shared<LoadedDocument>();
   std::optional<PaddedText> text = prefs ? prefs->getPaddedString(kStoreKey) : std::nullopt;
   // No memory to read it into counts as unreadable, never as no data.
@@ -301,13 +340,16 @@ std::shared_ptr<LoadedDocument> MotorStore::readDocument(const std::shared_ptr<P
   doc->hadText = true;
   std::string error;
   bool decoded = false;
+  bool photosApart = false;
   {
     // The reader takes the text over (the one copy of the document in
     // memory) and hands back the photos' pages as it copies them out.
     JsonDocumentReader reader;
     decoded = reader.parse(std::move(*text), &error) && decodeDocument(reader, *doc, &error);
+    photosApart = decoded && reader.hasMember(kPhotoFilesKey);
     text.reset();
   }  // the text and the parser's buffers go before anything is encoded
+  if (decoded && photosApart) decoded = readPhotoFiles(*prefs, *doc, &error);
   if (decoded) {
     if (encodeAll) encodeDocument(*doc);
     return doc;
@@ -362,6 +404,8 @@ void MotorStore::finishInit(std::shared_ptr<Preferences> prefs, std::shared_ptr<
   prefs_ = std::move(prefs);
   writer_.reset();
   if (prefs_) writer_ = std::make_unique<DocumentWriter>(prefs_, kStoreKey, [this](bool ok) { reportWrite(ok); });
+  if (writer_) writer_->setKnownPhotoFiles(std::move(doc->photoFiles));
+  missingPhotoFiles_ = doc->missingPhotos;
   clear();
   if (!doc->hadText) {
     seedDemo();
@@ -382,12 +426,51 @@ void MotorStore::init(std::shared_ptr<Preferences> prefs) {
   finishInit(std::move(prefs), std::move(doc));
 }
 
-bool MotorStore::fromJson(const JsonValue& document, std::string* error) {
-  LoadedDocument doc;
-  if (!decodeDocument(document, doc, error)) return false;
-  adopt(doc);
-  return true;
+namespace {
+
+// A list holding one id or uid twice, described; absent when there is none.
+// Two records under one id would both go with a deletion of either, and two
+// under one uid would be one record to the website. An empty uid is given a
+// fresh one on saving.
+std::optional<std::string> repeatedIdentity(const LoadedDocument& doc) {
+  std::optional<std::string> found;
+  StoreLists::forEach([&](auto index, const auto& list) {
+    if (found) return;
+    std::unordered_set<int64_t> ids;
+    std::unordered_set<std::string_view> uids;
+    for (const auto& r : std::get<decltype(index)::value>(doc.records)) {
+      if (!ids.insert(r.id).second) {
+        found = "the list \"" + std::string(list.key) + "\" holds id " + std::to_string(r.id) + " twice";
+        return;
+      }
+      if (r.uid.empty()) continue;
+      if (!uids.insert(r.uid).second) {
+        std::string shown;
+        appendQuoted(shown, r.uid.size() > 64 ? r.uid.substr(0, 64) + "..." : r.uid);
+        found = "the list \"" + std::string(list.key) + "\" holds uid " + shown + " twice";
+        return;
+      }
+    }
+  });
+  return found;
 }
+
+}  // namespace
+
+RestoreResult MotorStore::restoreFrom(const JsonDocumentReader& reader) {
+  // The data is decoded in full before anything is replaced, so a damaged
+  // backup leaves the current content exactly as it was.
+  auto doc = std::make_unique<LoadedDocument>();
+  if (!decodeDocument(reader, *doc, nullptr)) return {RestoreResult::Kind::FormatError, "backup file is damaged"};
+  if (auto repeated = repeatedIdentity(*doc)) return {RestoreResult::Kind::FormatError, *repeated};
+  adopt(*doc);
+  doc.reset();
+  const bool saved = trySave();
+  notify();
+  if (!saved) return {RestoreResult::Kind::StorageError, "storage full: restored for this session only"};
+  return {};
+}
+
 
 
 void MotorStore::ensureUids() {
@@ -429,7 +512,7 @@ std::shared_ptr<const std::string> piece(std::string s) { return std::make_share
 
 }  // namespace
 
-DocumentSnapshot MotorStore::snapshot() {
+DocumentSnapshot MotorStore::snapshot(bool photosApart) {
   static const auto comma = piece(",");
   static const auto close = piece("]");
   static const auto opens = [] {
@@ -441,6 +524,7 @@ DocumentSnapshot MotorStore::snapshot() {
     return out;
   }();
   DocumentSnapshot snap;
+  snap.photosApart = photosApart;
   snap.pieces.reserve(1024);
   std::vector<std::shared_ptr<const std::string>> chunks;
   auto addList = [&](size_t index, auto& list, auto encodeOne) {
@@ -483,7 +567,18 @@ DocumentSnapshot MotorStore::snapshot() {
           // lose its photos.
           auto full = std::make_shared<std::string>();
           JsonWriter w(*full);
-          vehicles_[i].writeJson(w);
+          if (photosApart) {
+            std::string names = "[";
+            for (const PhotoData& p : photos) {
+              if (names.size() > 1) names.push_back(',');
+              names += "\"" + p.contentKey() + "\"";
+              snap.photos.push_back(p);
+            }
+            names.push_back(']');
+            vehicles_[i].writeJson(w, &names);
+          } else {
+            vehicles_[i].writeJson(w);
+          }
           snap.add(std::move(full));
           continue;
         }
@@ -491,7 +586,8 @@ DocumentSnapshot MotorStore::snapshot() {
         snap.add(openPhotos);
         for (size_t k = 0; k < photos.size(); ++k) {
           if (k) snap.add(between);
-          snap.add(photos[k].owner(), photos[k].jsonBody());
+          if (photosApart) snap.addPhotoName(photos[k]);
+          else snap.add(photos[k].owner(), photos[k].jsonBody());
         }
         snap.add(closePhotos);
         snap.add(text, whole.substr(at + 2));  // past the "[]"
@@ -519,6 +615,7 @@ DocumentSnapshot MotorStore::snapshot() {
   if (authValidTill_) w.field("authValidTill", authValidTill_->dateString());
   writeGstSettings(w, gst_);
   w.endObject();
+  if (photosApart) profile += std::string(",\"") + kPhotoFilesKey + "\":1";
   snap.add(piece("," + profile + "}"));
   return snap;
 }
@@ -528,7 +625,7 @@ std::string MotorStore::toJson() { return snapshot().join(); }
 uint64_t MotorStore::queueSave() {
   ensureUids();
   if (!writer_) return 0;
-  return writer_->submit(snapshot());
+  return writer_->submit(snapshot(prefs_->keepsBlobs()));
 }
 
 bool MotorStore::trySave() {

@@ -15,6 +15,7 @@
 
 #include "core/gst/gst_settings.h"
 #include "core/gst/gstin.h"
+#include "core/json/padded_text.h"
 #include "core/records/records.h"
 #include "core/store/record_list.h"
 #include "core/store/removal.h"
@@ -23,6 +24,7 @@
 namespace motors {
 
 class DocumentWriter;
+class JsonDocumentReader;
 class Preferences;
 struct DocumentSnapshot;
 
@@ -36,6 +38,22 @@ struct RestoreResult {
   Kind kind = Kind::Ok;
   std::string message;  // "not a motors backup", "backup file is damaged", the decoder's message, ...
   bool ok() const { return kind == Kind::Ok; }
+};
+
+// A backup file's text as the pieces of the store snapshot it was taken
+// from (cached record texts, the photos' own buffers): taken on the store's
+// thread in a moment, written out on any thread without ever being joined
+// into one string. Copies share the pieces.
+class BackupPieces {
+ public:
+  std::vector<std::string_view> parts() const;
+  size_t size() const;
+  std::string join() const;
+
+ private:
+  friend class MotorStore;
+  std::string head_;
+  std::shared_ptr<const DocumentSnapshot> doc_;
 };
 
 // The document read off the preference store, ready to be taken over by the
@@ -73,6 +91,10 @@ class MotorStore {
   // kept aside under problemKey(). Empty otherwise.
   const std::string& problemText() const { return problemText_; }
   const std::string& problemKey() const { return problemKey_; }
+  // Photos the stored document names whose files were not found at start.
+  // They are shown empty, and their names are kept for when the files are
+  // put back.
+  size_t missingPhotoFiles() const { return missingPhotoFiles_; }
 
   // ---- the lists (read-only to callers) ----
   const RecordList<Vehicle>& vehicles() const { return vehicles_; }
@@ -183,8 +205,14 @@ class MotorStore {
   // ---- backups ----
   // The backup file's text: {"app":"motors","format":1,"exported_at":...,"data":{...}}.
   std::string exportBackup();
+  // The same backup as pieces, for writing it out on another thread.
+  BackupPieces exportBackupPieces();
   // Replaces everything with the backup's data, all or nothing.
   RestoreResult restoreBackup(std::string_view text);
+  // The same on a text read straight into memory of its own, which the
+  // restore takes over and gives back as it reads (a backup with photos is
+  // never held twice).
+  RestoreResult restoreBackup(PaddedText text);
   // "motors-backup-YYYYMMDD-HHMM.json" for the given local time.
   static std::string backupFileName(const LocalDateTime& at);
 
@@ -421,10 +449,9 @@ class MotorStore {
   friend struct StoreTestAccess;
   friend struct StoreLists;
 
-  // Replaces all content with a document; false (content unchanged) when it cannot be read.
-  bool fromJson(const JsonValue& doc, std::string* error = nullptr);
   void adopt(LoadedDocument& doc);
-  RestoreResult restoreParsed(JsonParseResult parsed);
+  // Replaces everything with the data the reader holds, all or nothing.
+  RestoreResult restoreFrom(const JsonDocumentReader& reader);
   // ensureUids, then queue the document; returns the write's sequence number (0 when no store).
   uint64_t queueSave();
   bool trySave();
@@ -438,7 +465,11 @@ class MotorStore {
   void notify();
   void clear();
   void seedDemo();
-  DocumentSnapshot snapshot();
+  // photosApart: the stored form, naming each photo's file; otherwise the
+  // document as it leaves the store, photos inside.
+  DocumentSnapshot snapshot(bool photosApart = false);
+  static std::shared_ptr<LoadedDocument> readDocumentOnce(const std::shared_ptr<Preferences>& prefs,
+                                                          bool encodeAll);
   // Takes the next number of the series and remembers it on this device, so
   // that neither a delete nor a restored older backup hands it out again.
   std::string issueInvoiceNumber(const LocalDateTime& day);
@@ -470,6 +501,7 @@ class MotorStore {
   GstSettings gst_;
   bool loaded_ = false;
   std::string problemText_, problemKey_;
+  size_t missingPhotoFiles_ = 0;
 
   // jobLineIndexes: job id -> its lines, as of jobParts_ at jobLinesVersion_.
   mutable std::unordered_map<int64_t, std::vector<uint32_t>> jobLines_;

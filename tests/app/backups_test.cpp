@@ -1,10 +1,14 @@
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,119 @@ TEST_F(BackupsTest, TheAccountantExportWritesItsFilesIntoTheChosenFolder) {
   QFile sales(out + QStringLiteral("/sales.csv"));
   ASSERT_TRUE(sales.open(QIODevice::ReadOnly));
   EXPECT_TRUE(sales.readAll().startsWith("\xEF\xBB\xBF" "Sale date,"));
+}
+
+// The longest the UI thread went without turning its event loop while a
+// condition was awaited: a timer asks to run every few milliseconds, and the
+// gaps between its runs are what the user would feel.
+class StallMeter {
+ public:
+  StallMeter() {
+    tick_.setInterval(2);
+    QObject::connect(&tick_, &QTimer::timeout, [this] { lap(); });
+    clock_.start();
+    tick_.start();
+  }
+  void lap() {
+    worst_ = std::max(worst_, clock_.restart());
+  }
+  qint64 worstMs() {
+    lap();
+    return worst_;
+  }
+
+ private:
+  QTimer tick_;
+  QElapsedTimer clock_;
+  qint64 worst_ = 0;
+};
+
+// A shop with photos: the text of its backup is a hundred megabytes, more
+// than can be assembled and written in a frame.
+void addLargePhotos(MotorStore& store) {
+  const int64_t id = store.vehicles()[0].id;
+  for (int i = 0; i < 40; ++i)
+    store.addVehiclePhoto(id, std::string(2500 * 1024, static_cast<char>('A' + i % 26)) + std::to_string(i));
+  ASSERT_TRUE(store.flush());
+}
+
+// Runs of a stall measurement, the best of which counts.
+constexpr int kRuns = 5;
+
+// The data member of a backup text: everything after its time stamp.
+std::string dataOf(const std::string& backup) { return backup.substr(backup.find(",\"data\":")); }
+
+TEST_F(BackupsTest, ExportingALargeShopNeverHoldsTheWindowAndWritesTheWholeBackup) {
+  open();
+  settle();
+  addLargePhotos(app->store());
+  const QString target = dir.filePath(QStringLiteral("exported.json"));
+  platformDialogs().saveFile = [&](QWidget*, const QString&, const QString&) { return target; };
+
+  // A stall the window's own work causes shows in every run; one the rest
+  // of a busy machine causes does not: the best of a few runs is the figure.
+  qint64 callMs = 0, worstMs = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    QFile::remove(target);
+    StallMeter meter;
+    QElapsedTimer call;
+    call.start();
+    shell->triggerOverflowAction(QStringLiteral("export"));
+    callMs = call.elapsed();
+    EXPECT_EQ(messageShown(), t("Saving the backup…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messageShown().startsWith(t("Backup saved")); }, 60000))
+        << messageShown().toStdString();
+    worstMs = meter.worstMs();
+    if (callMs <= 50 && worstMs <= 50) break;
+  }
+  EXPECT_LE(callMs, 50);
+  EXPECT_LE(worstMs, 50);
+
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray written = file.readAll();
+  const std::string expected = app->store().exportBackup();
+  ASSERT_EQ(static_cast<size_t>(written.size()), expected.size());
+  EXPECT_TRUE(dataOf(written.toStdString()) == dataOf(expected));
+  EXPECT_TRUE(written.startsWith("{\"app\":\"motors\",\"format\":1,\"exported_at\":"));
+}
+
+TEST_F(BackupsTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
+  open();
+  const QString target = dir.filePath(QStringLiteral("no-such-folder/exported.json"));
+  platformDialogs().saveFile = [&](QWidget*, const QString&, const QString&) { return target; };
+  shell->triggerOverflowAction(QStringLiteral("export"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return messageShown().startsWith(t("Could not save the backup")); }, 10000))
+      << messageShown().toStdString();
+  EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(BackupsTest, TheDailyBackupOfALargeShopIsWrittenOffTheWindowsThread) {
+  open();
+  settle();
+  addLargePhotos(app->store());
+  QString writtenPath;
+  QObject::connect(backups(), &AutoBackups::written, [&](const QString& path) { writtenPath = path; });
+
+  qint64 callMs = 0, worstMs = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    for (const auto& e : rolling::list(folder())) QFile::remove(QString::fromStdString(e.path));
+    writtenPath.clear();
+    StallMeter meter;
+    QElapsedTimer call;
+    call.start();
+    backups()->dailyIfDue();
+    callMs = call.elapsed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !writtenPath.isEmpty(); }, 60000));
+    worstMs = meter.worstMs();
+    if (callMs <= 50 && worstMs <= 50) break;
+  }
+  EXPECT_LE(callMs, 50);
+  EXPECT_LE(worstMs, 50);
+
+  QFile file(writtenPath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(dataOf(file.readAll().toStdString()) == dataOf(app->store().exportBackup()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,13 @@
 
 namespace motors {
 namespace {
+
+// An exported backup is written on a worker thread; its report comes back
+// to this one.
+void waitForExport() {
+  QThreadPool::globalInstance()->waitForDone();
+  QApplication::processEvents();
+}
 
 // A shell on an in-memory store holding the demo shop, with the platform
 // dialogs answered by the test.
@@ -203,6 +211,8 @@ TEST_F(ShellTest, ExportThenRestoreGivesTheSameShop) {
     return path;
   };
   shell->triggerOverflowAction(QStringLiteral("export"));
+  EXPECT_EQ(messageShown(), QStringLiteral("Saving the backup…"));
+  waitForExport();
   EXPECT_TRUE(proposed.startsWith(QStringLiteral("motors-backup-")) && proposed.endsWith(QStringLiteral(".json")));
   EXPECT_EQ(messageShown(), QStringLiteral("Backup saved: ") + QDir::toNativeSeparators(path));
   EXPECT_TRUE(QFile::exists(path));
@@ -293,6 +303,7 @@ TEST_F(ShellTest, ARestoreThatCannotBeWrittenSaysTheStorageIsFull) {
   const QString path = dir.filePath(QStringLiteral("shop.json"));
   platformDialogs().saveFile = [path](QWidget*, const QString&, const QString&) { return path; };
   shell->triggerOverflowAction(QStringLiteral("export"));
+  waitForExport();
   ASSERT_TRUE(QFile::exists(path));
   const std::string exported = app->store().toJson();
   app->store().clearAll();
@@ -338,6 +349,7 @@ TEST_F(ShellTest, AFailedWriteShowsALastingBarUntilAWriteSucceeds) {
 
   // Its action saves the work kept in memory to a file of the user's choice.
   QTest::mouseClick(MessageBar::current(shell.get())->actionButton(), Qt::LeftButton);
+  waitForExport();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains("Varlo Motors West"));
@@ -390,6 +402,7 @@ TEST_F(ShellTest, ClosingAfterAFailedWriteAsksFirst) {
     EXPECT_EQ(window.isVisible(), !c.closes);
     const QStringList question{QStringLiteral("Save a backup"), QStringLiteral("Close anyway")};
     EXPECT_EQ(asked, c.asked ? question : QStringList());
+    waitForExport();
     EXPECT_EQ(QFile::exists(path), c.backupSaved);
     window.setCloseCheck({});
   }

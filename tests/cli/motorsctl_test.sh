@@ -95,7 +95,9 @@ cp "$WORK/out" "$WORK/stdout-backup.json"
 valid_json "$WORK/stdout-backup.json" || fail "export to stdout is not JSON"
 at=$(jq -r .exported_at "$WORK/stdout-backup.json" 2>/dev/null ||
      python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["exported_at"])' "$WORK/stdout-backup.json")
-{ printf '{"app":"motors","format":1,"exported_at":"%s","data":' "$at"; doc_of "$S"; printf '}\n'; } >"$WORK/expected"
+# The stored document is marked as naming its photos' files; the backup's
+# data is the same document as it leaves the store (the demo has no photos).
+{ printf '{"app":"motors","format":1,"exported_at":"%s","data":' "$at"; doc_of "$S" | sed 's/,"photoFiles":1}$/}/'; printf '}\n'; } >"$WORK/expected"
 expect_same "$WORK/expected" "$WORK/stdout-backup.json" "the backup is the envelope around the stored document"
 [[ "$at" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}([0-9]{3})?$ ]] ||
   fail "exported_at \"$at\" is not a local ISO date-time"

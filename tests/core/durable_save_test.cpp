@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +34,9 @@ constexpr const char* kWriterStarted = "writer_started";
 
 // The writer's side: commits new documents until it is killed. Every commit
 // is a new document: the shop name counts them, every other one also changes
-// a vehicle's price, and every third one swaps a vehicle's two photos.
+// a vehicle's price, every third one swaps a vehicle's two photos, and in
+// turn a new photo (a new file) is added to a vehicle or taken off again
+// (its file goes).
 [[noreturn]] void writeUntilKilled(const std::string& dir) {
   auto prefs = std::make_shared<FilePreferences>(dir);
   MotorStore s;
@@ -49,6 +52,17 @@ constexpr const char* kWriterStarted = "writer_started";
       Vehicle v = s.vehicles()[static_cast<size_t>(n / 3) % s.vehicles().size()];
       if (v.photos.size() == 2) std::swap(v.photos[0], v.photos[1]);
       s.saveVehicle(v);
+    }
+    if (n % 4 == 1 && !s.vehicles().empty()) {
+      const Vehicle& v = s.vehicles()[static_cast<size_t>(n / 4) % s.vehicles().size()];
+      if (v.photos.size() == 2) s.addVehiclePhoto(v.id, "extra-" + std::to_string(n) + std::string(40 * 1024, 'x'));
+    }
+    if (n % 4 == 3) {
+      for (const Vehicle& v : s.vehicles())
+        if (v.photos.size() == 3) {
+          s.removeVehiclePhoto(v.id, 2);
+          break;
+        }
     }
     s.saveProfile("Shop " + std::to_string(n));
     s.flush();
@@ -142,11 +156,17 @@ TEST_P(DurableSave, KilledAtAnyMomentTheStoreHoldsTheOldOrTheNewDocument) {
     MotorStore after;
     after.init(prefs);
     ASSERT_EQ(after.problemText(), "");
+    // Every photo the document names was on disk before it.
+    EXPECT_EQ(after.missingPhotoFiles(), 0u);
     ASSERT_EQ(after.vehicles().size(), 60u);
     EXPECT_EQ(after.shopName().rfind("Shop ", 0), 0u) << after.shopName();
     size_t k = 0;
     for (const Vehicle& v : after.vehicles()) {
-      ASSERT_EQ(v.photos.size(), 2u);
+      ASSERT_TRUE(v.photos.size() == 2u || v.photos.size() == 3u) << v.photos.size();
+      if (v.photos.size() == 3u) {
+        EXPECT_EQ(v.photos[2].str().rfind("extra-", 0), 0u) << "vehicle " << v.id;
+        EXPECT_EQ(v.photoUids.size(), 3u);
+      }
       const std::string& a = photos[k++];
       const std::string& b = photos[k++];
       const bool kept = v.photos[0].str() == a && v.photos[1].str() == b;
@@ -158,6 +178,17 @@ TEST_P(DurableSave, KilledAtAnyMomentTheStoreHoldsTheOldOrTheNewDocument) {
     prefs->sweepStaleTemps();
     for (const std::string& name : platform::listFolder(dir.path()))
       EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    for (const std::string& name : platform::listFolder(prefs->blobFolder()))
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+    // The next save leaves exactly the files its document names: one the
+    // killed writer wrote but never named goes.
+    after.saveProfile("Shop checked");
+    ASSERT_TRUE(after.flush());
+    std::set<std::string> named;
+    for (const Vehicle& v : after.vehicles())
+      for (const PhotoData& p : v.photos) named.insert(p.contentKey());
+    const auto onDisk = prefs->blobNames();
+    EXPECT_EQ(std::set<std::string>(onDisk.begin(), onDisk.end()), named);
     prefs->remove(kWriterStarted);
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json/json_value.h"
+#include "core/json/sha256.h"
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
@@ -159,7 +160,8 @@ TEST_P(LargeShop, PhotosGoToTheFileWholeAndComeBackWithEitherReader) {
     if (!photos[k].empty()) EXPECT_TRUE(s.vehicleById(id)->photos[k].sameBuffer(before.photos[k])) << k;
   }
 
-  // The file holds the photos exactly, read by a reader that knows nothing
+  // The document names each photo by its content's hash, and the file of
+  // that name holds the photo exactly, read by a reader that knows nothing
   // of how they were put there.
   auto text = prefs->getString(kStoreKey);
   ASSERT_TRUE(text);
@@ -170,7 +172,11 @@ TEST_P(LargeShop, PhotosGoToTheFileWholeAndComeBackWithEitherReader) {
     if (e.find("id")->asInt() == id) saved = &e;
   ASSERT_NE(saved, nullptr);
   ASSERT_EQ(saved->find("photos")->asArray().size(), photos.size());
-  for (size_t k = 0; k < photos.size(); ++k) EXPECT_EQ(saved->find("photos")->asArray()[k].asString(), photos[k]);
+  for (size_t k = 0; k < photos.size(); ++k) {
+    const std::string& name = saved->find("photos")->asArray()[k].asString();
+    EXPECT_EQ(name, sha256Hex(photos[k]));
+    EXPECT_TRUE(prefs->getBlob(name) == photos[k]) << k;
+  }
   EXPECT_EQ(saved->find("ask_price")->asNumber(), 425000);
 
   MotorStore next;

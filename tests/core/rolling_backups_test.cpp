@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "core/backup/rolling_backups.h"
 #include "core/platform/files.h"
@@ -108,6 +111,64 @@ TEST_F(RollingBackupsTest, OtherFilesAndBadNamesAreNotBackups) {
   EXPECT_EQ(error, "not a motors backup");
   rolling::prune(folder);
   EXPECT_TRUE(fs::exists(platform::toPath(folder) / "notes.txt"));
+}
+
+TEST_F(RollingBackupsTest, CountsAreReadFromTheListsWithoutTakingAnythingElseForThem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::vector<size_t>> counts;  // vehicles, sales, jobs, parts, customers, expenses
+  };
+  const std::string photo = std::string(300 * 1024, 'Q');
+  const std::vector<Case> cases = {
+      {"lists of every kind",
+       R"({"app":"motors","format":1,"data":{"vehicles":[{"id":1,"photos":[")" + photo + R"("]},{"id":2}],)"
+       R"("sales":[{}],"jobs":[{},{},{}],"parts":[],"cares":[{"notes":"[1,2]"}],"expenses":[{},{}]}})",
+       std::vector<size_t>{2, 1, 3, 0, 1, 2}},
+      {"members in another order, a list missing and one that is no list",
+       R"({"data":{"jobs":{"a":[1]},"vehicles":[[],{}],"profile":{}},"exported_at":"x","app":"motors"})",
+       std::vector<size_t>{2, 0, 0, 0, 0, 0}},
+      {"the last of a repeated list", R"({"app":"motors","data":{"sales":[{}],"sales":[{},{}]}})",
+       std::vector<size_t>{0, 2, 0, 0, 0, 0}},
+      {"another app", R"({"app":"other","data":{"vehicles":[{}]}})", std::nullopt},
+      {"data that is no object", R"({"app":"motors","data":[]})", std::nullopt},
+      {"no data", R"({"app":"motors"})", std::nullopt},
+      {"not JSON", "{\"app\":\"motors\",\"data\":{\"vehicles\":[{}", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  fs::create_directories(dir);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = platform::fromPath(dir / ("case-" + std::to_string(n++) + ".json"));
+    std::ofstream(platform::toPath(path), std::ios::binary) << c.text;
+    std::string error;
+    const auto counts = rolling::readCounts(path, &error);
+    ASSERT_EQ(counts.has_value(), c.counts.has_value()) << error;
+    if (!counts) {
+      EXPECT_EQ(error, "not a motors backup");
+      continue;
+    }
+    EXPECT_EQ((std::vector<size_t>{counts->vehicles, counts->sales, counts->jobs, counts->parts, counts->customers,
+                                   counts->expenses}),
+              *c.counts);
+  }
+}
+
+TEST_F(RollingBackupsTest, AFileWrittenAgainIsCountedAgain) {
+  fs::create_directories(dir);
+  const std::string path = platform::fromPath(dir / "motors-daily-2025-01-01.json");
+  std::ofstream(platform::toPath(path), std::ios::binary) << R"({"app":"motors","data":{"vehicles":[{},{}]}})";
+  std::string error;
+  ASSERT_EQ(rolling::readCounts(path, &error).value().vehicles, 2u);
+  // Same size, another time: read again, not taken from what was known.
+  std::ofstream(platform::toPath(path), std::ios::binary) << R"({"app":"motors","data":{"vehicles":[1,2,3]}})";
+  fs::last_write_time(platform::toPath(path), fs::last_write_time(platform::toPath(path)) + std::chrono::hours(1));
+  ASSERT_EQ(rolling::readCounts(path, &error).value().vehicles, 3u);
+  std::ofstream(platform::toPath(path), std::ios::binary) << R"({"app":"motors","data":{"vehicles":[{},{},{},{}]}})";
+  EXPECT_EQ(rolling::readCounts(path, &error).value().vehicles, 4u);
+  std::ofstream(platform::toPath(path), std::ios::binary) << "damaged";
+  EXPECT_FALSE(rolling::readCounts(path, &error));
 }
 
 }  // namespace

@@ -286,7 +286,8 @@ TEST_F(Store, SaveAndLoadThroughTheFolderStore) {
     a.saveProfile("Shop \"Q\" ₹", "line1\nline2", "+91 98", "Road\t5", "iVBORw0KGgo=");
     ASSERT_TRUE(a.flush());
     first = a.toJson();
-    EXPECT_EQ(filePrefs->getString(kStoreKey), first);
+    // The stored form is the same document marked as naming its photos' files.
+    EXPECT_EQ(filePrefs->getString(kStoreKey), first.substr(0, first.size() - 1) + ",\"photoFiles\":1}");
   }
   auto filePrefs = std::make_shared<FilePreferences>(dir);
   MotorStore b;

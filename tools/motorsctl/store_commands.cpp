@@ -1,5 +1,6 @@
 // Commands over the whole store: counts, backups, reset and clear.
 #include <cstdio>
+#include <cstdint>
 #include <iostream>
 
 #include "core/platform/files.h"
@@ -74,14 +75,23 @@ int exportBackup(Context& c) {
 
 int restoreBackup(Context& c) {
   if (c.args.size() != 1) return fail("usage: restore-backup FILE");
-  const std::optional<std::string> text = platform::readWholeFile(c.args[0]);
-  if (!text) return fail("could not open the file: " + c.args[0]);
+  // Read straight into memory the restore takes over: a backup with photos
+  // is never held twice.
+  platform::InputFile in(c.args[0]);
+  const std::optional<uint64_t> size = in.size();
+  if (!in.isOpen() || !size) return fail("could not open the file: " + c.args[0]);
+  PaddedText text(*size > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(*size));
+  if (text.valid()) {
+    const std::optional<size_t> got = in.read(text.data(), text.size());
+    if (!got) return fail("could not open the file: " + c.args[0]);
+    text.truncate(*got);
+  }
   if (!c.yes && !confirm("This replaces ALL data with the backup " + c.args[0] + ". Continue?")) {
     std::fprintf(stderr, "Nothing changed.\n");
     return 1;
   }
   takeSafetyCopy(c, rolling::Kind::BeforeRestore);
-  RestoreResult r = c.store->restoreBackup(*text);
+  RestoreResult r = c.store->restoreBackup(std::move(text));
   switch (r.kind) {
     case RestoreResult::Kind::Ok:
       std::fprintf(stderr, "Backup restored.\n");
