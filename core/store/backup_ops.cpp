@@ -6,6 +6,7 @@
 
 #include "core/json/json_writer.h"
 #include "core/json/read_rules.h"
+#include "core/log/edit_log.h"
 #include "core/store/document_writer.h"
 #include "core/store/motor_store.h"
 #include "core/sync/sync_kinds.h"
@@ -44,6 +45,18 @@ std::optional<std::string> repeatedIdentity(const JsonValue& data) {
 
 }  // namespace
 
+void MotorStore::adoptBackupLog(const JsonValue* files) {
+  if (!editLog_ || !files || !files->isObject()) return;
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& [name, text] : files->asObject())
+    if (text.isString()) texts.emplace_back(name, text.asString());
+  const LocalDateTime now = LocalDateTime::now();
+  char aside[64];
+  std::snprintf(aside, sizeof aside, "from-backup-%04d%02d%02d-%02d%02d%02d", now.year(), now.month(), now.day(),
+                now.hour(), now.minute(), now.second());
+  editLog_->adoptFiles(texts, aside);
+}
+
 std::string MotorStore::backupFileName(const LocalDateTime& at) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "motors-backup-%04d%02d%02d-%02d%02d.json", at.year(), at.month(), at.day(),
@@ -61,6 +74,20 @@ std::string MotorStore::exportBackup() {
   DocumentSnapshot snap = snapshot();
   out.reserve(out.size() + snap.bytes + 1);
   for (const auto& piece : snap.pieces) out.append(piece.text);
+  if (editLog_) {
+    // The edit log's month files ride along; restore reads only "app" and
+    // "data", so older versions read such a backup as before.
+    out.append(",\"editlog\":{");
+    bool first = true;
+    for (const auto& [name, text] : editLog_->exportFiles()) {
+      if (!first) out.push_back(',');
+      first = false;
+      appendQuoted(out, name);
+      out.push_back(':');
+      appendQuoted(out, text);
+    }
+    out.push_back('}');
+  }
   out.push_back('}');
   return out;
 }
@@ -91,7 +118,12 @@ RestoreResult MotorStore::restoreParsed(JsonParseResult parsed) {
   // The data is decoded in full before anything is replaced, so a damaged
   // backup leaves the current content exactly as it was.
   if (!fromJson(*data)) return {RestoreResult::Kind::FormatError, "backup file is damaged"};
-  bool saved = trySave();
+  adoptBackupLog(root.find("editlog"));
+  bool saved;
+  {
+    LogVia via(*this, "restore");
+    saved = trySave();
+  }
   notify();
   if (!saved) return {RestoreResult::Kind::StorageError, "storage full: restored for this session only"};
   return {};

@@ -54,6 +54,11 @@ std::optional<bool> DocumentWriter::outcome(uint64_t seq) {
   return lastOk_;
 }
 
+void DocumentWriter::setBeforeWrite(std::function<bool()> fn) {
+  std::lock_guard lock(mu_);
+  beforeWrite_ = std::move(fn);
+}
+
 void DocumentWriter::run() {
   std::unique_lock lock(mu_);
   for (;;) {
@@ -61,6 +66,7 @@ void DocumentWriter::run() {
     if (!pending_) return;  // stopping with nothing left
     std::unique_ptr<DocumentSnapshot> snap = std::move(pending_);
     uint64_t seq = pendingSeq_;
+    std::function<bool()> before = beforeWrite_;
     lock.unlock();
     bool ok = false;
     try {
@@ -70,7 +76,7 @@ void DocumentWriter::run() {
       std::vector<std::string_view> parts;
       parts.reserve(snap->pieces.size());
       for (const auto& p : snap->pieces) parts.push_back(p.text);
-      ok = prefs_ && prefs_->setStringParts(key_, parts);
+      ok = prefs_ && (!before || before()) && prefs_->setStringParts(key_, parts);
     } catch (...) {
       // Out of memory on the way to the disk, or a store that throws: the
       // write did not happen, and it is reported so below.

@@ -12,6 +12,7 @@
 #include "core/json/read_rules.h"
 #include "core/platform/system.h"
 #include "core/prefs/preferences.h"
+#include "core/log/edit_log.h"
 #include "core/store/document_writer.h"
 
 namespace motors {
@@ -509,7 +510,10 @@ std::string MotorStore::toJson() { return snapshot().join(); }
 uint64_t MotorStore::queueSave() {
   ensureUids();
   if (!writer_) return 0;
-  return writer_->submit(snapshot());
+  DocumentSnapshot snap = snapshot();
+  // Queued before the document: the writer makes it durable first.
+  logChanges(writer_->nextSeq());
+  return writer_->submit(std::move(snap));
 }
 
 bool MotorStore::trySave() {
@@ -567,6 +571,7 @@ void MotorStore::commit() {
 }
 
 uint64_t MotorStore::commitFromSync() {
+  LogVia via(*this, "sync");
   const uint64_t seq = save();
   notify();
   return seq;
@@ -601,11 +606,13 @@ void MotorStore::clear() {
 }
 
 void MotorStore::clearAll() {
+  LogVia via(*this, "clear");
   clear();
   commit();
 }
 
 void MotorStore::resetAll() {
+  LogVia via(*this, "reset");
   clear();
   seedDemo();
   commit();
