@@ -125,18 +125,27 @@ std::vector<RecordChange> MotorStore::changesSinceLastLog() {
     ShadowList& sh = shadow.lists[I];
     if (sh.version == list.version()) return;
     // Unchanged records keep their revision and their order; a record made
-    // or changed since has a revision past the last one seen.
-    std::vector<ShadowRecord> next;
-    next.reserve(list.size());
+    // or changed since has a revision past the last one seen. Only the
+    // stretch between the unchanged head and tail is walked and rebuilt, so
+    // a change costs the same at the end of a long list as anywhere else.
+    const size_t n = list.size(), m = sh.records.size();
+    size_t head = 0;
+    while (head < n && head < m && list.revision(head) == sh.records[head].rev) ++head;
+    size_t tailLen = 0;
+    while (tailLen < n - head && tailLen < m - head &&
+           list.revision(n - 1 - tailLen) == sh.records[m - 1 - tailLen].rev)
+      ++tailLen;
+    std::vector<ShadowRecord> next;  // the new middle stretch
     std::vector<ShadowRecord> gone;
     std::vector<size_t> fresh, freshAt;
-    size_t i = 0, j = 0;
+    size_t i = head, j = head;
+    const size_t iEnd = n - tailLen, jEnd = m - tailLen;
     uint64_t maxRev = sh.maxRev;
-    while (i < list.size() || j < sh.records.size()) {
-      if (i < list.size() && j < sh.records.size() && list.revision(i) == sh.records[j].rev) {
+    while (i < iEnd || j < jEnd) {
+      if (i < iEnd && j < jEnd && list.revision(i) == sh.records[j].rev) {
         next.push_back(std::move(sh.records[j]));
         ++i, ++j;
-      } else if (i < list.size() && (list.revision(i) > sh.maxRev || j == sh.records.size())) {
+      } else if (i < iEnd && (list.revision(i) > sh.maxRev || j == jEnd)) {
         fresh.push_back(i);
         freshAt.push_back(next.size());
         next.push_back({list.revision(i), list[i].id, list[i].uid, nullptr});
@@ -174,7 +183,14 @@ std::vector<RecordChange> MotorStore::changesSinceLastLog() {
     }
     for (size_t k = 0; k < gone.size(); ++k)
       if (!matched[k]) out.push_back({entry.key, gone[k].id, gone[k].uid, gone[k].text, nullptr});
-    sh.records = std::move(next);
+    if (next.size() == jEnd - head) {
+      std::move(next.begin(), next.end(), sh.records.begin() + static_cast<std::ptrdiff_t>(head));
+    } else {
+      sh.records.erase(sh.records.begin() + static_cast<std::ptrdiff_t>(head),
+                       sh.records.begin() + static_cast<std::ptrdiff_t>(jEnd));
+      sh.records.insert(sh.records.begin() + static_cast<std::ptrdiff_t>(head), std::make_move_iterator(next.begin()),
+                        std::make_move_iterator(next.end()));
+    }
     sh.maxRev = maxRev;
     sh.version = list.version();
   });
