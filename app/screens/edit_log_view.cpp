@@ -85,8 +85,13 @@ QString entryText(const LogEntry& e) {
   const QString via = viaText(e.via);
   if (!via.isEmpty()) head += QStringLiteral(" (") + via + QStringLiteral(")");
   QStringList lines{head};
-  // An added or deleted record lists what it held; a change, what changed.
+  // An added or deleted record lists what it held (its empty fields
+  // left out); a change, what changed.
+  auto blank = [](const std::string& json) {
+    return json.empty() || json == "null" || json == "\"\"" || json == "[]";
+  };
   for (const FieldChange& f : e.changes) {
+    if ((e.op == "add" && blank(f.newJson)) || (e.op == "delete" && blank(f.oldJson))) continue;
     if (e.op == "add") lines << QStringLiteral("  ") + qs(f.field) + QStringLiteral(": ") + valueText(f.newJson);
     else if (e.op == "delete") lines << QStringLiteral("  ") + qs(f.field) + QStringLiteral(": ") + valueText(f.oldJson);
     else

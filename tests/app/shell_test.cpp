@@ -137,7 +137,8 @@ TEST_F(ShellTest, TheWholeOverflowMenuInOrder) {
   const QStringList expected{QStringLiteral("link"),    QStringLiteral("care"),     QStringLiteral("enquiries"),
                              QStringLiteral("calendar"), QStringLiteral("custody"), QStringLiteral("guide"),
                              QStringLiteral("shop"),    QStringLiteral("export"),   QStringLiteral("restore"),
-                             QStringLiteral("backups"), QStringLiteral("csv"),      QString(),
+                             QStringLiteral("backups"), QStringLiteral("csv"),      QStringLiteral("editlog"),
+                             QString(),
                              QStringLiteral("reset"),   QStringLiteral("clear"),    QStringLiteral("about")};
   QStringList shown;
   for (QAction* a : shell->overflowMenu()->actions())
