@@ -386,11 +386,15 @@ ChainReport EditLog::verifyFiles(const std::vector<std::pair<std::string, std::s
   ChainReport r;
   std::string prev = kGenesis;
   uint64_t seq = 0;
-  for (const auto& [name, text] : files) {
+  for (size_t f = 0; f < files.size(); ++f) {
+    const auto& [name, text] = files[f];
     size_t from = 0;
     uint64_t lineNo = 0;
     while (from < text.size()) {
       size_t nl = text.find('\n', from);
+      // The last file's unfinished line is an append under way (or one a
+      // crash cut short, which the next open removes), not a changed line.
+      if (nl == std::string::npos && f + 1 == files.size()) break;
       if (nl == std::string::npos) nl = text.size();
       const std::string_view line = std::string_view(text).substr(from, nl - from);
       ++lineNo;

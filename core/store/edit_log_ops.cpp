@@ -226,7 +226,8 @@ void MotorStore::attachEditLog(std::shared_ptr<EditLog> log) {
   ensureUids();
   logShadow_ = std::make_shared<LogShadow>();
   changesSinceLastLog();  // the state the log goes on from
-  recoverEditLog();
+  // A document that could not be read says nothing about which entries landed.
+  if (problemText_.empty()) recoverEditLog();
   logShadow_->landed = editLog_->lastCommit();
   if (writer_) {
     EditLog* target = editLog_.get();
