@@ -390,6 +390,21 @@ TEST_F(EditLogTest, ATornLastLineIsCutAtOpen) {
   EXPECT_TRUE(EditLog::verify(log->folder()).ok);
 }
 
+// A document that cannot be read says nothing about which entries landed:
+// none is dropped, and an append under way is not taken for a changed line.
+TEST_F(EditLogTest, AnUnreadableStoreAndAnAppendUnderWayLeaveTheLogAlone) {
+  store->addVehicle(car("Tata", 200000));
+  ASSERT_TRUE(store->flush());
+  store.reset();
+  prefs->setString(kStoreKey, "{not json");
+  start();
+  EXPECT_FALSE(store->problemText().empty());
+  EXPECT_EQ(readAll(log->folder()).size(), 1u);
+  const std::string path = log->folder() + "/" + log->files().at(0);
+  ASSERT_TRUE(platform::appendDurably(path, "{\"seq\":2,\"prev\":\""));
+  EXPECT_TRUE(EditLog::verify(log->folder()).ok);
+}
+
 TEST_F(EditLogTest, AStoreReplacedFromOutsideIsReportedNotRewritten) {
   store->addVehicle(car("Tata", 200000));
   ASSERT_TRUE(store->flush());
