@@ -1,5 +1,7 @@
 #include "app/screens/parts_screen.h"
 
+#include "app/screens/edit_log_view.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,6 +143,7 @@ QList<MenuEntry> PartsScreen::partMenuEntries(int64_t partId) const {
   const QList<MenuEntry> entries{{QStringLiteral("receive"), t("Receive stock")},
                                  {QStringLiteral("sell"), t("Sell (counter)")},
                                  {QStringLiteral("edit"), t("Edit")},
+                                 {QStringLiteral("history"), QStringLiteral("🕘 ") + t("History")},
                                  {QStringLiteral("delete"), t("Delete")}};
   return entries;
 }
@@ -161,6 +164,8 @@ void PartsScreen::runPartAction(int64_t partId, const QString& action) {
     sheet_ = openPartMoveForm(this, s, partId, "sale");
   } else if (action == QLatin1String("edit")) {
     sheet_ = openPartForm(this, s, partId);
+  } else if (action == QLatin1String("history")) {
+    showRecordLog(this, s, "parts", part->uid);
   } else if (action == QLatin1String("delete")) {
     const QString name = qs(part->name);
     const auto& ask = platformDialogs().confirm;

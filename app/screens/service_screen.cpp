@@ -1,5 +1,7 @@
 #include "app/screens/service_screen.h"
 
+#include "app/screens/edit_log_view.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -234,6 +236,7 @@ QList<MenuEntry> ServiceScreen::jobMenuEntries(int64_t jobId) const {
                       t("Set") + QStringLiteral(": ") + t(jobStatusLabel(status))});
     entries.append(MenuEntry{});
   }
+  entries.append({QStringLiteral("history"), QStringLiteral("🕘 ") + t("History")});
   entries.append({QStringLiteral("delete"), t("Delete")});
   return entries;
 }
@@ -248,6 +251,10 @@ void ServiceScreen::runJobAction(int64_t jobId, const QString& action) {
   MotorStore& s = store();
   const Job* job = s.jobs().byId(jobId);
   if (!job) return;
+  if (action == QLatin1String("history")) {
+    showRecordLog(this, s, "jobs", job->uid);
+    return;
+  }
   const bool changes = action == QLatin1String("part") || action == QLatin1String("labour") ||
                        action == QLatin1String("pay") || action.startsWith(QLatin1String("st:"));
   if (changes && s.jobLocked(*job)) {

@@ -1,5 +1,7 @@
 #include "app/screens/vehicles_screen.h"
 
+#include "app/screens/edit_log_view.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QEvent>
@@ -273,6 +275,7 @@ QList<VehicleMenuEntry> VehiclesScreen::menuEntries(const MotorStore& store, con
   if (v.canBeDismantled()) add("dismantle", QStringLiteral("🔧 ") + t("Dismantle for parts"));
   if (v.state() == VehicleStatus::Dismantled) add("harvest", QStringLiteral("➕ ") + t("Add a part from this vehicle"));
   if (v.regNo && !v.regNo->empty()) add("number", QStringLiteral("🔢 ") + rt("Read number plate"));
+  add("history", QStringLiteral("🕘 ") + t("History"));
   add("delete", t("Delete"));
   return entries;
 }
@@ -329,6 +332,10 @@ void VehiclesScreen::runAction(int64_t vehicleId, const QString& action) {
   const QList<VehicleMenuEntry> offered = menuEntries(s, *v);
   if (std::none_of(offered.begin(), offered.end(), [&](const VehicleMenuEntry& e) { return e.action == action; }))
     return;
+  if (action == QLatin1String("history")) {
+    showRecordLog(this, s, "vehicles", v->uid);
+    return;
+  }
   if (action == QLatin1String("edit")) {
     showVehicleForm(ctx_, this, vehicleId);
   } else if (action == QLatin1String("sell")) {

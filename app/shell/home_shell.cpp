@@ -25,6 +25,7 @@
 #include "app/family/placements.h"
 #include "app/family/zoom.h"
 #include "app/screens/backups_screen.h"
+#include "app/screens/edit_log_view.h"
 #include "app/screens/calendar_screen.h"
 #include "app/screens/care_screen.h"
 #include "app/screens/custody_screen.h"
@@ -124,6 +125,16 @@ HomeShell::HomeShell(MotorsApp& app, QWidget* parent) : QWidget(parent), app_(ap
   layout->setContentsMargins(0, 0, 0, 0);
   root_ = new QStackedWidget(this);
   layout->addWidget(root_);
+  // Stays until the app closes: a broken edit log is not a passing message.
+  logWarning_ = new QLabel(this);
+  logWarning_->setObjectName(QStringLiteral("shell.logWarning"));
+  logWarning_->setWordWrap(true);
+  logWarning_->setContentsMargins(hud::kPanelPadding, hud::kFieldPadding, hud::kPanelPadding, hud::kFieldPadding);
+  logWarning_->hide();
+  layout->insertWidget(0, logWarning_);
+  connect(&app_, &MotorsApp::editLogChecked, this, [this] { refreshLogWarning(); });
+  connect(&appLang(), &AppLang::changed, this, [this] { refreshLogWarning(); });
+  connect(&hudThemeNotifier(), &HudThemeNotifier::changed, this, [this] { refreshLogWarning(); });
   progress_ = new BusyIndicator;
   progress_->setObjectName(QStringLiteral("shell.progress"));
   root_->addWidget(progress_);
@@ -324,11 +335,25 @@ void HomeShell::buildOverflowMenu() {
   add(QStringLiteral("restore"), t("Restore from backup"));
   add(QStringLiteral("backups"), QStringLiteral("🗄️ ") + t("Backups"));
   add(QStringLiteral("csv"), QStringLiteral("📊 ") + t("Export for accountant (CSV)"));
+  add(QStringLiteral("editlog"), QStringLiteral("🕘 ") + t("Edit log"));
   overflow_->addSeparator();
   add(QStringLiteral("reset"), t("Reset to demo data"));
   add(QStringLiteral("clear"), t("Clear all data"));
   add(QStringLiteral("about"), t("About"));
   refreshEnquiriesEntry();
+}
+
+void HomeShell::refreshLogWarning() {
+  const QString problem = app_.editLogProblem();
+  logWarning_->setVisible(!problem.isEmpty());
+  if (problem.isEmpty()) return;
+  logWarning_->setText(
+      QStringLiteral("⚠️ ") +
+      t("The edit log was altered outside the app (%1). Entries from there on cannot be trusted.").arg(problem));
+  logWarning_->setAccessibleName(logWarning_->text());
+  const auto& c = currentHudTheme().colors;
+  logWarning_->setStyleSheet(QStringLiteral("QLabel#shell\\.logWarning { background: %1; color: %2; }")
+                                 .arg(c.danger.name(), c.onDanger.name()));
 }
 
 void HomeShell::refreshEnquiriesEntry() {
@@ -396,6 +421,8 @@ void HomeShell::triggerOverflowAction(const QString& id) {
     pushPage(t("Backups"), createBackupsScreen(*context_, autoBackupsOf(this)));
   } else if (id == QLatin1String("csv")) {
     exportCsvFlow(screen, store);
+  } else if (id == QLatin1String("editlog")) {
+    pushPage(t("Edit log"), new EditLogPage(store));
   } else if (id == QLatin1String("about")) {
     showAbout();
   } else if (id == QLatin1String("link")) {

@@ -69,6 +69,8 @@ class APP_EXPORT HomeShell : public QWidget {
   void buildOverflowMenu();
   // The Enquiries entry with its marker while new enquiries wait.
   void refreshEnquiriesEntry();
+  // The lasting warning above everything while the edit log's chain is broken.
+  void refreshLogWarning();
   void showTabByLabel(const QString& label);
   QMenu* buildLanguageMenu(QWidget* parent);
   void toggleThemeAnimated();
@@ -87,6 +89,7 @@ class APP_EXPORT HomeShell : public QWidget {
 
   QStackedWidget* root_ = nullptr;      // 0: progress, 1: the shell, 2+: pushed pages
   QWidget* progress_ = nullptr;
+  QLabel* logWarning_ = nullptr;
   QWidget* shell_ = nullptr;
   ShellAppBar* bar_ = nullptr;
   NavRail* rail_ = nullptr;

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include "core/log/edit_log.h"
+#include "core/platform/system.h"
 #include "weblink/secret_store.h"
 #include "app/screens/photo_thumb.h"
 #include "app/shell/store_model.h"
@@ -108,9 +110,35 @@ void MotorsApp::startNow() {
 
 void MotorsApp::adopt(std::shared_ptr<LoadedDocument> doc) {
   store_->finishInit(prefs_, std::move(doc));
+  attachEditLog();
   starting_ = false;
   sync_->init();
   emit loaded();
+}
+
+void MotorsApp::attachEditLog() {
+  auto* files = dynamic_cast<FilePreferences*>(prefs_.get());
+  if (!files) return;  // preferences in memory: nothing outlives the process to log
+  // Attached even when its folder cannot be opened: the document's writes
+  // then fail too, so no change goes unlogged.
+  auto log = std::make_shared<EditLog>(editLogFolder(files->dir()), platform::computerName());
+  log->open();
+  store_->attachEditLog(log);
+  // A year of entries takes a moment to check: off this thread.
+  QPointer<MotorsApp> self(this);
+  std::thread([self, folder = log->folder()] {
+    const ChainReport report = EditLog::verify(folder);
+    QMetaObject::invokeMethod(
+        qApp, [self, report] {
+          if (!self) return;
+          self->editLogProblem_ = report.ok ? QString()
+                                            : QString::fromStdString(report.file) + QStringLiteral(":") +
+                                                  QString::number(report.line);
+          self->editLogCheckDone_ = true;
+          emit self->editLogChecked();
+        },
+        Qt::QueuedConnection);
+  }).detach();
 }
 
 void MotorsApp::setThemeMode(Brightness mode, bool remember) {

@@ -54,15 +54,22 @@ class APP_EXPORT MotorsApp : public QObject {
   // read-only): the work lives only in memory. Up to date on any thread once
   // store().flush() has returned.
   bool lastWriteFailed() const { return writeFailed_.load(); }
+  // Empty while the edit log's chain holds (or is still being checked);
+  // otherwise where it breaks, for the lasting warning.
+  const QString& editLogProblem() const { return editLogProblem_; }
+  bool editLogCheckDone() const { return editLogCheckDone_; }
 
  signals:
   void loaded();
   // The outcome of each durable write of the store, told on this object's thread.
   void writeResult(bool ok);
   void themeModeChanged(Brightness mode);
+  // The edit log's chain was checked (off this thread) after loading.
+  void editLogChecked();
 
  private:
   void adopt(std::shared_ptr<struct LoadedDocument> doc);
+  void attachEditLog();
 
   std::shared_ptr<Preferences> prefs_;
   // Declared before the store: let go only after its last write.
@@ -73,6 +80,8 @@ class APP_EXPORT MotorsApp : public QObject {
   Brightness theme_ = Brightness::Dark;
   bool starting_ = false;
   std::atomic<bool> writeFailed_{false};
+  QString editLogProblem_;
+  bool editLogCheckDone_ = false;
   // Tells a start still waiting for the lock that nobody needs it any more.
   std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
   // Declared after the store: it lets go of the store's change hook first.

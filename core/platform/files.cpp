@@ -200,6 +200,24 @@ bool removeFile(const std::string& path) {
   }
 }
 
+bool appendDurably(const std::string& path, std::string_view data) {
+  HANDLE h = CreateFileW(wide(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = writeAll(h, data) && FlushFileBuffers(h) != 0;
+  return CloseHandle(h) != 0 && ok;
+}
+
+bool truncateDurably(const std::string& path, uint64_t size) {
+  HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h) && FlushFileBuffers(h);
+  return CloseHandle(h) != 0 && ok;
+}
+
 void flushFolder(const std::string&) {}
 
 #else
@@ -286,6 +304,26 @@ bool replaceDurably(const std::string& target, const std::string& temp, const st
   // The rename itself is durable only once the folder is flushed.
   flushFolder(parentOf(target));
   return true;
+}
+
+bool appendDurably(const std::string& path, std::string_view data) {
+  struct stat st {};
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = writeAllParts(fd, {data});
+  if (ok) ok = ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  // A new file's name is durable only once its folder is flushed.
+  if (ok && !existed) flushFolder(parentOf(path));
+  return ok;
+}
+
+bool truncateDurably(const std::string& path, uint64_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::fsync(fd) == 0;
+  return (::close(fd) == 0) && ok;
 }
 
 bool makeFolders(const std::string& path) {

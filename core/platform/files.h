@@ -56,6 +56,13 @@ std::string tempNameFor(const std::string& target);
 // Only to be called while the store's lock is held.
 void sweepStaleTemps(const std::string& folder);
 
+// Appends data to the end of path (created when missing) and flushes it to
+// the disk before returning, so after a crash the file holds everything an
+// earlier call appended; a crash during the call may leave part of data.
+bool appendDurably(const std::string& path, std::string_view data);
+// Cuts the file down to size bytes and flushes it; false when it cannot.
+bool truncateDurably(const std::string& path, uint64_t size);
+
 // Creates the folder and those above it; true when it is there afterwards.
 bool makeFolders(const std::string& path);
 // True when path is a folder this user can create files in.

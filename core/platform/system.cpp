@@ -69,6 +69,13 @@ bool localTime(int64_t utcSeconds, std::tm& out) {
 
 long currentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 
+std::string computerName() {
+  wchar_t name[256];
+  DWORD n = 256;
+  if (!GetComputerNameExW(ComputerNameDnsHostname, name, &n)) return {};
+  return fromPath(std::filesystem::path(std::wstring(name, n)));
+}
+
 bool processAlive(long pid) {
   HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
   if (!h) return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's, and running
@@ -165,6 +172,12 @@ bool localTime(int64_t utcSeconds, std::tm& out) {
 }
 
 long currentProcessId() { return static_cast<long>(::getpid()); }
+
+std::string computerName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
 
 bool processAlive(long pid) {
   if (pid <= 0) return false;

@@ -18,6 +18,9 @@ bool randomBytes(unsigned char* buf, size_t n);
 // The local calendar time of a UTC second count; false when it has none.
 bool localTime(int64_t utcSeconds, std::tm& out);
 
+// This computer's name as its owner set it; empty when it has none.
+std::string computerName();
+
 long currentProcessId();
 // False only when no process of that id is running any more.
 bool processAlive(long pid);

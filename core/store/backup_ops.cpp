@@ -6,6 +6,7 @@
 
 #include "core/json/json_writer.h"
 #include "core/json/read_rules.h"
+#include "core/log/edit_log.h"
 #include "core/store/document_writer.h"
 #include "core/store/motor_store.h"
 #include "core/sync/sync_kinds.h"
@@ -22,6 +23,7 @@ struct Envelope {
   bool object = false;
   bool motors = false;
   std::string_view data;  // the whole object's text; empty when it is not one
+  std::string_view editlog;  // the edit log's files, an object's text; empty when none
 };
 
 // Walks the envelope's members without building any value: "data" is
@@ -51,6 +53,12 @@ simdjson::error_code readEnvelope(PaddedText& text, Envelope& e) {
       if (t == od::json_type::object) {
         if ((err = v.get_object().get(data)) || (err = data.raw_json().get(e.data))) return err;
       }
+    } else if (key == "editlog") {
+      e.editlog = {};
+      od::object files;
+      if (t == od::json_type::object) {
+        if ((err = v.get_object().get(files)) || (err = files.raw_json().get(e.editlog))) return err;
+      }
     }
   }
   // Nothing but blanks may follow the envelope.
@@ -69,6 +77,18 @@ bool outOfMemory(const std::string& decoderMessage) {
 
 }  // namespace
 
+void MotorStore::adoptBackupLog(const JsonValue* files) {
+  if (!editLog_ || !files || !files->isObject()) return;
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& [name, text] : files->asObject())
+    if (text.isString()) texts.emplace_back(name, text.asString());
+  const LocalDateTime now = LocalDateTime::now();
+  char aside[64];
+  std::snprintf(aside, sizeof aside, "from-backup-%04d%02d%02d-%02d%02d%02d", now.year(), now.month(), now.day(),
+                now.hour(), now.minute(), now.second());
+  editLog_->adoptFiles(texts, aside);
+}
+
 std::string MotorStore::backupFileName(const LocalDateTime& at) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "motors-backup-%04d%02d%02d-%02d%02d.json", at.year(), at.month(), at.day(),
@@ -83,20 +103,36 @@ BackupPieces MotorStore::exportBackupPieces() {
   appendQuoted(b.head_, LocalDateTime::now().isoString());
   b.head_.append(",\"data\":");
   b.doc_ = std::make_shared<const DocumentSnapshot>(snapshot());
+  if (editLog_) {
+    // The edit log's month files ride along after the data; restore reads
+    // only "app" and "data" of the rest, so older versions read such a
+    // backup as before.
+    b.tail_.append(",\"editlog\":{");
+    bool first = true;
+    for (const auto& [name, text] : editLog_->exportFiles()) {
+      if (!first) b.tail_.push_back(',');
+      first = false;
+      appendQuoted(b.tail_, name);
+      b.tail_.push_back(':');
+      appendQuoted(b.tail_, text);
+    }
+    b.tail_.push_back('}');
+  }
   return b;
 }
 
 std::vector<std::string_view> BackupPieces::parts() const {
   std::vector<std::string_view> out;
-  out.reserve((doc_ ? doc_->pieces.size() : 0) + 2);
+  out.reserve((doc_ ? doc_->pieces.size() : 0) + 3);
   out.emplace_back(head_);
   if (doc_)
     for (const auto& piece : doc_->pieces) out.push_back(doc_->text(piece));
+  if (!tail_.empty()) out.emplace_back(tail_);
   out.emplace_back("}");
   return out;
 }
 
-size_t BackupPieces::size() const { return head_.size() + (doc_ ? doc_->bytes : 0) + 1; }
+size_t BackupPieces::size() const { return head_.size() + (doc_ ? doc_->bytes : 0) + tail_.size() + 1; }
 
 std::string BackupPieces::join() const {
   // The document's pieces go straight into the backup text: joining them
@@ -135,6 +171,10 @@ RestoreResult MotorStore::restoreBackup(PaddedText text) {
     // The data object is read where it lies, by the reader the store's own
     // load uses: the photos' pages go back as they are copied out, so the
     // backup is never in memory twice over.
+    // The edit log's files are small beside the photos: read on their own
+    // before the text is cut down to the data.
+    JsonParseResult logFiles;
+    if (!envelope.editlog.empty()) logFiles = parseJson(envelope.editlog);
     const size_t at = static_cast<size_t>(envelope.data.data() - text.data());
     const size_t length = envelope.data.size();
     text.dropFront(at);
@@ -142,7 +182,7 @@ RestoreResult MotorStore::restoreBackup(PaddedText text) {
     JsonDocumentReader reader;
     if (!reader.parse(std::move(text), &error))
       return outOfMemory(error) ? noMemory : RestoreResult{RestoreResult::Kind::FormatError, error};
-    return restoreFrom(reader);
+    return restoreFrom(reader, logFiles.value ? &*logFiles.value : nullptr);
   } catch (const std::bad_alloc&) {
     return noMemory;
   }

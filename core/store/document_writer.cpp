@@ -167,6 +167,11 @@ void DocumentWriter::sweepPhotoFiles(const DocumentSnapshot& snap) {
   }
 }
 
+void DocumentWriter::setBeforeWrite(std::function<bool()> fn) {
+  std::lock_guard lock(mu_);
+  beforeWrite_ = std::move(fn);
+}
+
 void DocumentWriter::run() {
   std::unique_lock lock(mu_);
   for (;;) {
@@ -174,10 +179,11 @@ void DocumentWriter::run() {
     if (!pending_) return;  // stopping with nothing left
     std::unique_ptr<DocumentSnapshot> snap = std::move(pending_);
     uint64_t seq = pendingSeq_;
+    std::function<bool()> before = beforeWrite_;
     lock.unlock();
     bool ok = false;
     try {
-      ok = prefs_ && write(*snap);
+      ok = prefs_ && (!before || before()) && write(*snap);
     } catch (...) {
       // Out of memory on the way to the disk, or a store that throws: the
       // write did not happen, and it is reported so below.

@@ -72,6 +72,11 @@ class DocumentWriter {
   DocumentWriter(const DocumentWriter&) = delete;
   DocumentWriter& operator=(const DocumentWriter&) = delete;
 
+  // The number the next submit() will return (the store's thread only).
+  uint64_t nextSeq() {
+    std::lock_guard lock(mu_);
+    return submitted_ + 1;
+  }
   // Queues a snapshot; returns its sequence number.
   uint64_t submit(DocumentSnapshot snap);
   // Waits until the snapshot seq (or a newer one) has been written; true when
@@ -85,6 +90,10 @@ class DocumentWriter {
   // The photo files known to be on disk (those the store was read with).
   // Call before the first submit.
   void setKnownPhotoFiles(std::vector<std::string> names);
+  // Runs on the writer's thread before each write; when it fails, the
+  // document is not written and the write counts as failed (the edit log
+  // must be on disk before the changes it records).
+  void setBeforeWrite(std::function<bool()> fn);
 
  private:
   void run();
@@ -97,6 +106,7 @@ class DocumentWriter {
   std::shared_ptr<Preferences> prefs_;
   std::string key_;
   ResultFn onResult_;
+  std::function<bool()> beforeWrite_;  // guarded by mu_
   std::mutex mu_;
   std::condition_variable cv_;
   std::unique_ptr<DocumentSnapshot> pending_;

@@ -13,6 +13,7 @@
 #include "core/json/read_rules.h"
 #include "core/platform/system.h"
 #include "core/prefs/preferences.h"
+#include "core/log/edit_log.h"
 #include "core/store/document_writer.h"
 
 namespace motors {
@@ -457,7 +458,7 @@ std::optional<std::string> repeatedIdentity(const LoadedDocument& doc) {
 
 }  // namespace
 
-RestoreResult MotorStore::restoreFrom(const JsonDocumentReader& reader) {
+RestoreResult MotorStore::restoreFrom(const JsonDocumentReader& reader, const JsonValue* editLogFiles) {
   // The data is decoded in full before anything is replaced, so a damaged
   // backup leaves the current content exactly as it was.
   auto doc = std::make_unique<LoadedDocument>();
@@ -465,7 +466,12 @@ RestoreResult MotorStore::restoreFrom(const JsonDocumentReader& reader) {
   if (auto repeated = repeatedIdentity(*doc)) return {RestoreResult::Kind::FormatError, *repeated};
   adopt(*doc);
   doc.reset();
-  const bool saved = trySave();
+  adoptBackupLog(editLogFiles);
+  bool saved;
+  {
+    LogVia via(*this, "restore");
+    saved = trySave();
+  }
   notify();
   if (!saved) return {RestoreResult::Kind::StorageError, "storage full: restored for this session only"};
   return {};
@@ -625,7 +631,10 @@ std::string MotorStore::toJson() { return snapshot().join(); }
 uint64_t MotorStore::queueSave() {
   ensureUids();
   if (!writer_) return 0;
-  return writer_->submit(snapshot(prefs_->keepsBlobs()));
+  DocumentSnapshot snap = snapshot(prefs_->keepsBlobs());
+  // Queued before the document: the writer makes it durable first.
+  logChanges(writer_->nextSeq());
+  return writer_->submit(std::move(snap));
 }
 
 bool MotorStore::trySave() {
@@ -683,6 +692,7 @@ void MotorStore::commit() {
 }
 
 uint64_t MotorStore::commitFromSync() {
+  LogVia via(*this, "sync");
   const uint64_t seq = save();
   notify();
   return seq;
@@ -721,11 +731,13 @@ void MotorStore::clear() {
 }
 
 void MotorStore::clearAll() {
+  LogVia via(*this, "clear");
   clear();
   commit();
 }
 
 void MotorStore::resetAll() {
+  LogVia via(*this, "reset");
   clear();
   seedDemo();
   commit();

@@ -25,7 +25,10 @@ namespace motors {
 
 class DocumentWriter;
 class JsonDocumentReader;
+class EditLog;
 class Preferences;
+struct LogShadow;
+struct RecordChange;
 struct DocumentSnapshot;
 
 // The preference key of the store document.
@@ -54,6 +57,7 @@ class BackupPieces {
   friend class MotorStore;
   std::string head_;
   std::shared_ptr<const DocumentSnapshot> doc_;
+  std::string tail_;  // members after the data (the edit log's files)
 };
 
 // The document read off the preference store, ready to be taken over by the
@@ -445,13 +449,23 @@ class MotorStore {
   template <class T>
   const std::string* syncSavedText(size_t index) const;
 
+  // ---- edit log ----
+  // From here on every change is logged before its document is written.
+  // First drops the open log's entries whose document never landed.
+  void attachEditLog(std::shared_ptr<EditLog> log);
+  const std::shared_ptr<EditLog>& editLog() const { return editLog_; }
+  // The stored document matches no recent state the log knows (it was
+  // replaced from outside the app); the log was left as it was.
+  bool editLogMismatch() const { return editLogMismatch_; }
+
  private:
   friend struct StoreTestAccess;
   friend struct StoreLists;
 
   void adopt(LoadedDocument& doc);
   // Replaces everything with the data the reader holds, all or nothing.
-  RestoreResult restoreFrom(const JsonDocumentReader& reader);
+  // editLogFiles: the backup's edit log files, when it carries them.
+  RestoreResult restoreFrom(const JsonDocumentReader& reader, const JsonValue* editLogFiles = nullptr);
   // ensureUids, then queue the document; returns the write's sequence number (0 when no store).
   uint64_t queueSave();
   bool trySave();
@@ -477,6 +491,28 @@ class MotorStore {
   // An invoiced record going away leaves its number in the series, cancelled.
   void keepCancelled(const GstInvoice& mark);
   void issueIfDue(GstInvoice& mark, const OptDate& day);
+
+  // The edit log's hooks: what changed since the last commit, queued on
+  // the log by queueSave before the document goes to the writer.
+  class LogVia {  // names the operation behind the next commit ("restore", "sync", ...)
+   public:
+    LogVia(MotorStore& store, const char* via);
+    ~LogVia();
+
+   private:
+    MotorStore& store_;
+    const char* old_;
+  };
+  void logChanges(uint64_t seq);
+  std::vector<RecordChange> changesSinceLastLog();
+  std::shared_ptr<const std::string> loggedProfile();
+  void recoverEditLog();
+  // A restored backup's log files (its "editlog" member), when it has them.
+  void adoptBackupLog(const JsonValue* files);
+  std::shared_ptr<EditLog> editLog_;
+  std::shared_ptr<LogShadow> logShadow_;
+  const char* logVia_ = "";
+  bool editLogMismatch_ = false;
 
   RecordList<Vehicle> vehicles_{1};  // photos make vehicles large: one per chunk
   RecordList<Sale> sales_;

@@ -146,7 +146,8 @@ TEST_F(ShellTest, TheWholeOverflowMenuInOrder) {
                              QStringLiteral("calendar"), QStringLiteral("custody"), QStringLiteral("trips"),
                              QStringLiteral("owed"),    QStringLiteral("guide"),   QStringLiteral("gst"),
                              QStringLiteral("shop"),    QStringLiteral("export"),   QStringLiteral("restore"),
-                             QStringLiteral("backups"), QStringLiteral("csv"),      QString(),
+                             QStringLiteral("backups"), QStringLiteral("csv"),      QStringLiteral("editlog"),
+                             QString(),
                              QStringLiteral("reset"),   QStringLiteral("clear"),    QStringLiteral("about")};
   QStringList shown;
   for (QAction* a : shell->overflowMenu()->actions())

@@ -242,21 +242,21 @@ TEST_F(VehicleScreensTest, MenuEntriesByStatusAndMode) {
     QStringList actions;
   };
   const QStringList all{"edit", "sell", "papers", "showroom", "payments", "shareReceipt", "printReceipt", "startTrip",
-                        "endTrip", "note", "return", "dismantle", "harvest", "number", "delete"};
+                        "endTrip", "note", "return", "dismantle", "harvest", "number", "history", "delete"};
   const Case cases[] = {
       {"purchase", "available", "HR26 A 1", false, false,
-       {"edit", "sell", "papers", "showroom", "startTrip", "dismantle", "number", "delete"}},
+       {"edit", "sell", "papers", "showroom", "startTrip", "dismantle", "number", "history", "delete"}},
       {"purchase", "reserved", "", false, true,
-       {"edit", "sell", "papers", "showroom", "startTrip", "dismantle", "delete"}},
+       {"edit", "sell", "papers", "showroom", "startTrip", "dismantle", "history", "delete"}},
       {"consignment", "available", "HR26 A 1", false, false,
-       {"edit", "sell", "papers", "showroom", "startTrip", "note", "return", "number", "delete"}},
+       {"edit", "sell", "papers", "showroom", "startTrip", "note", "return", "number", "history", "delete"}},
       {"consignment", "sold", "HR26 A 1", true, true,
-       {"edit", "papers", "payments", "shareReceipt", "printReceipt", "note", "number", "delete"}},
-      {"purchase", "sold", "", true, false, {"edit", "papers", "payments", "shareReceipt", "printReceipt", "delete"}},
-      {"purchase", "dismantled", "", false, false, {"edit", "papers", "harvest", "delete"}},
-      {"consignment", "returned", "", false, false, {"edit", "papers", "note", "delete"}},
+       {"edit", "papers", "payments", "shareReceipt", "printReceipt", "note", "number", "history", "delete"}},
+      {"purchase", "sold", "", true, false, {"edit", "papers", "payments", "shareReceipt", "printReceipt", "history", "delete"}},
+      {"purchase", "dismantled", "", false, false, {"edit", "papers", "harvest", "history", "delete"}},
+      {"consignment", "returned", "", false, false, {"edit", "papers", "note", "history", "delete"}},
       // A status from elsewhere counts as not in stock, yet can still be sold.
-      {"purchase", "on_hold", "", false, false, {"edit", "sell", "papers", "delete"}},
+      {"purchase", "on_hold", "", false, false, {"edit", "sell", "papers", "history", "delete"}},
   };
   for (const Case& c : cases) {
     store().clearAll();
@@ -304,7 +304,8 @@ TEST_F(VehicleScreensTest, MenuOpensOnTheButtonAndOnARightClick) {
   QStringList texts;
   for (QAction* a : menu->actions()) texts << a->text();
   EXPECT_EQ(texts, (QStringList{u("Edit"), u("Record sale"), u("📄 Papers checklist"), u("🌐 Online showroom"),
-                                u("🚗 Start trip"), u("🔧 Dismantle for parts"), u("🔢 Read number plate"), u("Delete")}));
+                                u("🚗 Start trip"), u("🔧 Dismantle for parts"), u("🔢 Read number plate"), u("🕘 History"),
+                                u("Delete")}));
   menu->close();
 
   // Delete and dismantle ask first; a no changes nothing.

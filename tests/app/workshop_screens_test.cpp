@@ -948,7 +948,7 @@ TEST_F(WorkshopScreensTest, JobPaymentTakesItsModeAndAPaidDeliveredJobIsLocked) 
   EXPECT_EQ(paid.payments[0].amount, 900);
 
   // Delivered and paid: only what changes nothing, and Reopen.
-  EXPECT_EQ(menuKeys(card(0)), (QStringList{"reopen", "shareBill", "printBill", "-", "delete"}));
+  EXPECT_EQ(menuKeys(card(0)), (QStringList{"reopen", "shareBill", "printBill", "-", "history", "delete"}));
   answer = false;
   ASSERT_TRUE(chooseFromMenu(card(0), "reopen"));
   EXPECT_EQ(asked, QStringList{u("Reopen job?")});

@@ -184,7 +184,7 @@ expect_rc 1 $rc "restore on a full disk"
 expect_has "$WORK/err" "storage full" "restore on a full disk"
 expect_same "$WORK/before.val" "$S/motor_store_v1.val" "restore on a full disk"
 # The lock file and the automatic backups stay: they are not leftovers.
-leftovers=$(ls -A "$S" | grep -v '\.val$' | grep -vx 'store\.lock' | grep -vx 'backups' || true)
+leftovers=$(ls -A "$S" | grep -v '\.val$' | grep -vx 'store\.lock' | grep -vx 'backups' | grep -vx 'editlog' || true)
 [ -z "$leftovers" ] || fail "a failed write left files behind: $leftovers"
 run "$S" reset-demo
 expect_rc 0 $rc "reset-demo once there is room again"
@@ -278,7 +278,7 @@ checked=$((n + missing))
 [ $checked -gt 5 ] || fail "only $checked snapshots were taken during the parallel writes"
 [ $broken = 0 ] || fail "$broken of $checked snapshots taken during parallel writes were not a valid document"
 [ ! -s "$WORK/writer-errors" ] || fail "parallel writers failed: $(cat "$WORK/writer-errors")"
-leftovers=$(ls -A "$P" | grep -v '\.val$' | grep -vx 'store\.lock' | grep -vx 'backups' || true)
+leftovers=$(ls -A "$P" | grep -v '\.val$' | grep -vx 'store\.lock' | grep -vx 'backups' | grep -vx 'editlog' || true)
 [ -z "$leftovers" ] || fail "temporary files left behind: $leftovers"
 run "$P" show
 expect_rc 0 $rc "show after parallel writes"
@@ -526,6 +526,25 @@ expect_has "$WORK/gst-csv/b2cs.csv" "OE,29-Karnataka,," "b2cs row"
 expect_has "$WORK/gst-csv/docs.csv" "Invoices for outward supply," "docs row"
 run "$G" gst --month 2026-13
 expect_rc 1 $rc "gst with a bad month"
+# ---- the edit log: every change a command makes, and the chain checked ----
+run "$A" log --record vehicles:1
+expect_rc 0 $rc "log of one record"
+expect_has "$WORK/out" "add vehicles 1 (" "the first parallel add is logged"
+expect_has "$WORK/out" "make: - -> \"R" "its make, old and new"
+run "$A" log --since 2000-01-01 --csv
+expect_has "$WORK/out" "time,device,change,by,kind,id,uid,field,old,new" "log as CSV"
+run "$A" log --check
+expect_rc 0 $rc "an intact log"
+expect_has "$WORK/out" "edit log intact:" "an intact log"
+logfile=$(ls "$A"/editlog/editlog-*.jsonl | head -1)
+sed -i '2s/"device":"/"device":"X/' "$logfile"
+run "$A" log --check
+expect_rc 1 $rc "a log with one line changed"
+expect_has "$WORK/err" "line 2: the line was changed after it was written" "a log with one line changed"
+run "$A" log --record nothing:1
+expect_rc 1 $rc "an unknown kind of record"
+run "$A" log --since yesterday
+expect_rc 1 $rc "a date that is not one"
 
 if [ $failures -gt 0 ]; then
   echo "$failures check(s) failed" >&2

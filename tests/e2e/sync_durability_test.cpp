@@ -259,8 +259,9 @@ TEST_F(SyncDurability, MotorsctlOnAFullDiskNeverSaysSyncedAndTheRecordsComeOnceT
     p.waitForFinished(kWaitMs);
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
   };
-  // Room for the store and the sync state, not for the vehicles that come.
-  if (!sh(QStringLiteral("mount -t tmpfs -o size=160k tmpfs '%1' 2>/dev/null").arg(dir)))
+  // Room for the store, its edit log and the sync state, not (once filled
+  // up) for the vehicles that come.
+  if (!sh(QStringLiteral("mount -t tmpfs -o size=512k tmpfs '%1' 2>/dev/null").arg(dir)))
     GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root)";
   struct Unmount {
     QString dir;
@@ -268,7 +269,7 @@ TEST_F(SyncDurability, MotorsctlOnAFullDiskNeverSaysSyncedAndTheRecordsComeOnceT
   } unmount{dir};
   copyFolder(shop->saved.path(), dir);
   // What is left is filled up.
-  sh(QStringLiteral("dd if=/dev/zero of='%1/filler' bs=1k count=400 2>/dev/null").arg(dir));
+  sh(QStringLiteral("dd if=/dev/zero of='%1/filler' bs=1k count=1024 2>/dev/null").arg(dir));
 
   auto motorsctl = [&](const QStringList& args) {
     QProcess p;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "motors_version.h"
+#include "core/log/edit_log.h"
 #include "core/platform/files.h"
 #include "core/platform/system.h"
 #include "core/prefs/store_lock.h"
@@ -147,6 +148,14 @@ int main(int argc, char** argv) {
   }
   motors::MotorStore store;
   store.init(ctx.prefs);
+  if (!it->second.readOnly) {
+    // Changes made here are logged as the app's are; no log, no change.
+    auto log = std::make_shared<motors::EditLog>(motors::editLogFolder(ctx.prefs->dir()),
+                                                 motors::platform::computerName() + " (motorsctl)");
+    std::string logError;
+    if (!log->open(&logError)) return fail(logError + "; nothing was changed");
+    store.attachEditLog(std::move(log));
+  }
   ctx.store = &store;
   ctx.yes = yes;
   ctx.args.assign(rest.begin() + 1, rest.end());

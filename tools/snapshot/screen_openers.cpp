@@ -256,6 +256,7 @@ const std::vector<ScreenOpener>& table() {
       {"harvest", "the harvest form of the first dismantled vehicle",
        onTab<VehiclesScreen>("Vehicles", vehicleAction("harvest"))},
       {"backups", "the list of the app's own backups", overflow("backups")},
+      {"edit-log", "the whole shop's edit log page", overflow("editlog")},
       {"help", "the help page with its first topic opened", [](HomeShell& s) -> QString {
          auto* page = new VeskHelpPage;
          s.pushPage(QStringLiteral("🛟 ") + rt("Help & support"), page);
