@@ -33,7 +33,16 @@
 namespace motors::bench {
 
 inline constexpr int kWaitTimeoutMs = 30'000;
-inline constexpr int kAppRepetitions = 15;
+// Repetitions of each app benchmark: 15 for figures; MOTORS_BENCH_REPETITIONS
+// lowers it for a quick run that only proves every benchmark completes.
+inline int appRepetitions() {
+  static const int n = [] {
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("MOTORS_BENCH_REPETITIONS", &ok);
+    return ok && asked > 0 ? asked : 15;
+  }();
+  return n;
+}
 
 // One measured step per iteration, timed by the benchmark itself; medians over
 // repetitions. Use as MOTORS_APP_BENCHMARK(BM_Name); or with ->Name("...").
@@ -42,7 +51,7 @@ inline constexpr int kAppRepetitions = 15;
       ->UseManualTime()                              \
       ->Unit(benchmark::kMillisecond)                \
       ->Iterations(1)                                \
-      ->Repetitions(::motors::bench::kAppRepetitions) \
+      ->Repetitions(::motors::bench::appRepetitions()) \
       ->ReportAggregatesOnly(true)
 
 inline double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -102,9 +111,7 @@ class ShopWindow {
     prefs->setString("motor_store_v1", shopDocument(ShopSize::S));
     window_ = std::make_unique<MainWindow>(std::move(prefs));
     window_->setGeometry(10, 10, size.width(), size.height());
-    // The window owns the preferences; the app only borrows them.
-    std::shared_ptr<Preferences> borrowed(&window_->preferences(), [](Preferences*) {});
-    app_ = new MotorsApp(borrowed);
+    app_ = new MotorsApp(window_->sharedPreferences());
     app_->startNow();
     shell_ = new HomeShell(*app_);
     app_->setParent(shell_);

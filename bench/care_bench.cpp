@@ -35,6 +35,7 @@ void BM_DueItems(benchmark::State& state, ShopSize size) {
 }
 BENCHMARK_CAPTURE(BM_DueItems, S, ShopSize::S)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DueItems, 8S, ShopSize::S8)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DueItems, 32S, ShopSize::S32)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 void BM_Agenda(benchmark::State& state, ShopSize size) {
   const MotorStore& s = sharedShop(size);
@@ -49,6 +50,7 @@ void BM_Agenda(benchmark::State& state, ShopSize size) {
 }
 BENCHMARK_CAPTURE(BM_Agenda, S, ShopSize::S)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Agenda, 8S, ShopSize::S8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Agenda, 32S, ShopSize::S32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

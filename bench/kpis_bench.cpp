@@ -39,6 +39,7 @@ void BM_ComputeKpis(benchmark::State& state, ShopSize size) {
 }
 BENCHMARK_CAPTURE(BM_ComputeKpis, S, ShopSize::S)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ComputeKpis, 8S, ShopSize::S8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ComputeKpis, 32S, ShopSize::S32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

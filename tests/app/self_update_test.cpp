@@ -64,7 +64,7 @@ class SelfUpdate : public ::testing::Test {
     ASSERT_TRUE(tmp_.isValid());
     oldTmp_ = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp_.path().toUtf8());
-    setFamilyPreferences(&prefs_);
+    setFamilyPreferences(sharedPrefs_);
     setVeskUpdatePublicKeyForTests(kTestKey);
     QDir(tmp_.path()).mkpath("program");
     // A process that has already ended: the scripts started here do not wait for anyone.
@@ -134,7 +134,8 @@ class SelfUpdate : public ::testing::Test {
 
   QTemporaryDir tmp_;
   QByteArray oldTmp_;
-  MemoryPreferences prefs_;
+  std::shared_ptr<MemoryPreferences> sharedPrefs_ = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs_ = *sharedPrefs_;
   std::vector<int> quits_;
 };
 
