@@ -150,6 +150,35 @@ MOTORS_APP_BENCHMARK(BM_PurchaseChange)->Name("workshop/change_to_repaint/purcha
 MOTORS_APP_BENCHMARK(BM_VendorsChange)->Name("workshop/change_to_repaint/vendors");
 MOTORS_APP_BENCHMARK(BM_BooksChange)->Name("workshop/change_to_repaint/books");
 
+// A change made elsewhere (a job saved) while the tab is shown: the time the
+// store's change takes on the UI thread, its listeners (the shown tab's
+// update) included. The tab is drawn again afterwards, outside the measure.
+void changeOnUiThread(benchmark::State& state, const char* tab) {
+  ShopWindow shop;
+  if (!shop.ready() || !shop.switchTo(QString::fromLatin1(tab))) {
+    state.SkipWithError("the tab was never drawn");
+    return;
+  }
+  settle();
+  MotorStore& s = shop.store();
+  const int64_t jobId = motors::serviceListOrder(s.jobs().items()).front()->id;
+  bool flip = false;
+  for (auto _ : state) {
+    settle();
+    flip = !flip;
+    Job job = *s.jobs().byId(jobId);
+    job.labourCharge += flip ? 100 : -100;
+    const auto start = std::chrono::steady_clock::now();
+    s.saveJob(job);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(seconds(end - start));
+  }
+}
+void BM_ChangeWithBooksShown(benchmark::State& s) { changeOnUiThread(s, "books"); }
+void BM_ChangeWithServiceShown(benchmark::State& s) { changeOnUiThread(s, "service"); }
+MOTORS_APP_BENCHMARK(BM_ChangeWithBooksShown)->Name("workshop/change_ui_thread/books");
+MOTORS_APP_BENCHMARK(BM_ChangeWithServiceShown)->Name("workshop/change_ui_thread/service");
+
 // One key typed into the search field.
 void BM_ServiceSearchKey(benchmark::State& s) {
   motors::bench::searchKeyBenchmark<motors::ServiceScreen>(s, "service", QLatin1Char('a'));

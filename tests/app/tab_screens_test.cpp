@@ -28,6 +28,8 @@
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/sale_figures.h"
+#include "core/figures/kpis.h"
+#include "core/format/format.h"
 
 namespace motors {
 namespace {
@@ -794,6 +796,63 @@ TEST_F(TabScreensTest, BooksProfitAndLossAndExpenses) {
   pnl = screen->findChild<QWidget*>("books.pnl");
   EXPECT_EQ(text(pnl, "net"), u("₹0"));
   EXPECT_EQ(colourOf(pnl, "net"), pal().success);
+}
+
+// A store change while Books is shown updates the figures and the changed rows
+// in place: the card of figures and the rows of untouched expenses stay the
+// same widgets, so a change costs the UI thread the change, not the list.
+TEST_F(TabScreensTest, BooksChangeUpdatesInPlaceAndKeepsTheRows) {
+  open<BooksScreen>();
+  QWidget* pnl = screen->findChild<QWidget*>("books.pnl");
+  ASSERT_NE(pnl, nullptr);
+  ASSERT_GE(cards().size(), 2);
+  QWidget* first = card(0);
+  QWidget* second = card(1);
+  const int64_t secondId = second->property("expenseId").toLongLong();
+
+  const Job* job = nullptr;
+  for (const Job& j : store().jobs())
+    if (j.status != "cancelled") job = &j;
+  ASSERT_NE(job, nullptr);
+  Job changed = *job;
+  changed.labourCharge += 1234;
+  store().saveJob(changed);
+  const MotorKpis k = computeKpis(store(), LocalDateTime::now());
+  EXPECT_EQ(screen->findChild<QWidget*>("books.pnl"), pnl);
+  EXPECT_EQ(text(pnl, "serviceProfit"), QString::fromStdString(moneyExact(k.serviceProfit)));
+  EXPECT_EQ(text(pnl, "net"), QString::fromStdString(moneyExact(k.netProfit)));
+  EXPECT_EQ(card(0), first);
+  EXPECT_EQ(card(1), second);
+
+  // The first expense removed: the next one moves up.
+  const int64_t firstId = first->property("expenseId").toLongLong();
+  store().deleteExpense(firstId);
+  EXPECT_EQ(card(0)->property("expenseId").toLongLong(), secondId);
+
+  // The last expense gone: the empty state, and the figures at nothing spent.
+  while (!store().expenses().empty()) store().deleteExpense(store().expenses()[0].id);
+  EXPECT_EQ(emptyMessage(), u("No expenses logged yet."));
+  EXPECT_EQ(list()->itemCount(), 0);
+  EXPECT_EQ(text(pnl, "expenses"), u("₹0"));
+  // One added again: the empty state goes and the row shows.
+  Expense fresh;
+  fresh.category = "rent";
+  fresh.amount = 900;
+  fresh.onDate = LocalDateTime::now();
+  store().addExpense(fresh);
+  EXPECT_EQ(screen->findChild<EmptyState*>(), nullptr);
+  ASSERT_EQ(list()->itemCount(), 1);
+  EXPECT_EQ(text(card(0), "amount"), u("₹900"));
+  EXPECT_EQ(screen->findChild<QWidget*>("books.pnl"), pnl);
+
+  // A language change builds the card again in the new language.
+  initI18nFromText(R"({"hi": {"Net profit": "शुद्ध लाभ"}})", nullptr);
+  setLang(QStringLiteral("hi"));
+  pnl = screen->findChild<QWidget*>("books.pnl");
+  EXPECT_EQ(text(pnl, "net.label"), u("शुद्ध लाभ"));
+  setLang(QStringLiteral("en"));
+  initI18nFromText({}, nullptr);
+  EXPECT_EQ(text(screen->findChild<QWidget*>("books.pnl"), "net.label"), u("Net profit"));
 }
 
 TEST_F(TabScreensTest, TextsFollowTheLanguage) {
