@@ -102,13 +102,13 @@ inline void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// The main window showing the home shell over shop S, the store loaded before
+// The main window showing the home shell over shop S (or another size), the store loaded before
 // the shell is made, the dashboard drawn once. Closing it is the destructor.
 class ShopWindow {
  public:
-  explicit ShopWindow(QSize size = QSize(1280, 720)) {
+  explicit ShopWindow(QSize size = QSize(1280, 720), ShopSize shop = ShopSize::S) {
     auto prefs = std::make_unique<MemoryPreferences>();
-    prefs->setString("motor_store_v1", shopDocument(ShopSize::S));
+    prefs->setString("motor_store_v1", shopDocument(shop));
     window_ = std::make_unique<MainWindow>(std::move(prefs));
     window_->setGeometry(10, 10, size.width(), size.height());
     app_ = new MotorsApp(window_->sharedPreferences());

@@ -9,7 +9,10 @@
 #include <functional>
 
 #include "app_bench_support.h"
+#include "app/screens/job_forms.h"
 #include "app/screens/parts_screen.h"
+#include "app/screens/po_forms.h"
+#include "app/widgets/form_sheet.h"
 #include "app/screens/service_screen.h"
 #include "core/workshop/workshop_rules.h"
 
@@ -178,6 +181,45 @@ void BM_ChangeWithBooksShown(benchmark::State& s) { changeOnUiThread(s, "books")
 void BM_ChangeWithServiceShown(benchmark::State& s) { changeOnUiThread(s, "service"); }
 MOTORS_APP_BENCHMARK(BM_ChangeWithBooksShown)->Name("workshop/change_ui_thread/books");
 MOTORS_APP_BENCHMARK(BM_ChangeWithServiceShown)->Name("workshop/change_ui_thread/service");
+
+// The job-line and order-line forms over 8S's 4,000 parts: from asking for
+// the form to its first frame.
+void lineFormOpens(benchmark::State& state, bool order) {
+  ShopWindow shop(QSize(1280, 720), ShopSize::S8);
+  const char* tab = order ? "purchase" : "service";
+  if (!shop.ready() || !shop.switchTo(QString::fromLatin1(tab))) {
+    state.SkipWithError("the tab was never drawn");
+    return;
+  }
+  MotorStore& s = shop.store();
+  if (order && s.purchaseOrders().empty()) {
+    PurchaseOrder po;
+    po.vendorId = s.vendors()[0].id;
+    s.addPO(po);
+  }
+  QWidget* screen = shop.screen(QString::fromLatin1(tab));
+  for (auto _ : state) {
+    settle();
+    PaintCounter paints(&shop.window());
+    const auto start = std::chrono::steady_clock::now();
+    motors::FormSheet* sheet = order ? motors::openPOLineForm(screen, s, s.purchaseOrders()[0].id)
+                                     : motors::openJobLineForm(screen, s, s.jobs()[0].id);
+    const bool drawn = sheet && waitForPaint(paints, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!drawn) {
+      state.SkipWithError("the form was never drawn");
+      break;
+    }
+    state.SetIterationTime(seconds(end - start));
+    sheet->close();
+    settle();
+  }
+  state.counters["parts"] = static_cast<double>(s.parts().size());
+}
+void BM_JobLineForm8S(benchmark::State& s) { lineFormOpens(s, false); }
+void BM_POLineForm8S(benchmark::State& s) { lineFormOpens(s, true); }
+MOTORS_APP_BENCHMARK(BM_JobLineForm8S)->Name("workshop/open_line_form/job/8S");
+MOTORS_APP_BENCHMARK(BM_POLineForm8S)->Name("workshop/open_line_form/order/8S");
 
 // One key typed into the search field.
 void BM_ServiceSearchKey(benchmark::State& s) {
