@@ -9,6 +9,7 @@
 #include <QJsonParseError>
 
 #include <array>
+#include <optional>
 
 #include "core/prefs/preferences.h"
 
@@ -38,11 +39,15 @@ constexpr std::array<Language, 17> kLanguages{{
     {"doi", "Dogri", "डोगरी", "डो"},
 }};
 
-using Catalogue = QHash<QString, QHash<QString, QString>>;
+using Texts = QHash<QString, QString>;
 
+// The catalogue is kept as read and taken apart only for a language other
+// than English, and then only that language: a start in English reads none
+// of it.
 struct I18nState {
-  Catalogue catalogue;
-  const QHash<QString, QString>* current = nullptr;  // the catalogue of the current code
+  QByteArray catalogue;
+  Texts texts;                  // the current language's
+  const Texts* current = nullptr;  // &texts, or null for English throughout
   Preferences* prefs = nullptr;
 };
 
@@ -71,27 +76,33 @@ QString valueText(const QJsonValue& v) {
   }
 }
 
-// Any damage to the catalogue leaves it empty: English throughout.
-Catalogue parseCatalogue(const QByteArray& text) {
+// One language's texts; none when the catalogue lacks it. Any damage to the
+// catalogue leaves it empty: English throughout.
+std::optional<Texts> parseLanguage(const QByteArray& text, const QString& code) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-  if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
-  Catalogue out;
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
   const QJsonObject root = doc.object();
-  for (auto it = root.begin(); it != root.end(); ++it) {
-    if (!it.value().isObject()) return {};
-    const QJsonObject entries = it.value().toObject();
-    QHash<QString, QString>& lang = out[it.key()];
-    lang.reserve(entries.size());
-    for (auto e = entries.begin(); e != entries.end(); ++e) lang.insert(e.key(), valueText(e.value()));
-  }
-  return out;
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (!it.value().isObject()) return std::nullopt;
+  const auto found = root.constFind(code);
+  if (found == root.constEnd()) return std::nullopt;
+  const QJsonObject entries = found.value().toObject();
+  Texts lang;
+  lang.reserve(entries.size());
+  for (auto e = entries.begin(); e != entries.end(); ++e) lang.insert(e.key(), valueText(e.value()));
+  return lang;
 }
 
 void selectCatalogue(const QString& code) {
   I18nState& s = state();
-  auto it = s.catalogue.constFind(code);
-  s.current = (code == QLatin1String("en") || it == s.catalogue.constEnd()) ? nullptr : &it.value();
+  s.current = nullptr;
+  s.texts.clear();
+  if (code == QLatin1String("en")) return;
+  if (std::optional<Texts> texts = parseLanguage(s.catalogue, code)) {
+    s.texts = std::move(*texts);
+    s.current = &s.texts;
+  }
 }
 
 }  // namespace
@@ -125,7 +136,7 @@ AppLang& appLang() {
 
 void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {
   I18nState& s = state();
-  s.catalogue = parseCatalogue(catalogue);
+  s.catalogue = catalogue;
   s.prefs = prefs;
   QString code = QStringLiteral("en");
   // An unreadable or unknown saved choice leaves English selected.
