@@ -177,10 +177,18 @@ void changeOnUiThread(benchmark::State& state, const char* tab) {
     state.SetIterationTime(seconds(end - start));
   }
 }
-void BM_ChangeWithBooksShown(benchmark::State& s) { changeOnUiThread(s, "books"); }
-void BM_ChangeWithServiceShown(benchmark::State& s) { changeOnUiThread(s, "service"); }
-MOTORS_APP_BENCHMARK(BM_ChangeWithBooksShown)->Name("workshop/change_ui_thread/books");
-MOTORS_APP_BENCHMARK(BM_ChangeWithServiceShown)->Name("workshop/change_ui_thread/service");
+const bool kChangeOnUiThreadRegistered = [] {
+  for (const char* tab : {"vehicles", "sales", "service", "parts", "vendors", "purchase", "appointments", "books"}) {
+    benchmark::RegisterBenchmark((std::string("workshop/change_ui_thread/") + tab).c_str(),
+                                 [tab](benchmark::State& state) { changeOnUiThread(state, tab); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(motors::bench::appRepetitions())
+        ->ReportAggregatesOnly(true);
+  }
+  return true;
+}();
 
 // The job-line and order-line forms over 8S's 4,000 parts: from asking for
 // the form to its first frame.

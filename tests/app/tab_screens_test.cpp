@@ -504,6 +504,43 @@ TEST_F(TabScreensTest, SalesTotalsAndHistory) {
   EXPECT_EQ(stat("sales.stat.2"), u("₹0"));
 }
 
+// A change while Sales is shown updates the totals and only the rows whose
+// sale or vehicle changed; an edit of a sold vehicle's cost moves its row's profit.
+TEST_F(TabScreensTest, SalesChangeUpdatesTotalsAndTheRowsItTouches) {
+  Sale loss = makeSale(vehicle(1), 400000, "Ravi", "", "cash", LocalDateTime::now());
+  store().sellVehicle(1, loss, 0);
+  open<SalesScreen>();
+  ASSERT_EQ(cards().size(), 2);
+  QWidget* stats = screen->findChild<QWidget*>("sales.stats");
+  QWidget* ravi = card(0);
+  QWidget* other = card(1);
+  const QString before = text(ravi, "profit");
+
+  // Something the list does not show: nothing of it is built again.
+  Expense e;
+  e.amount = 100;
+  e.onDate = LocalDateTime::now();
+  store().addExpense(e);
+  EXPECT_EQ(screen->findChild<QWidget*>("sales.stats"), stats);
+  EXPECT_EQ(card(0), ravi);
+  EXPECT_EQ(card(1), other);
+
+  // The sold vehicle's cost: its row shows the new profit, the totals follow.
+  Vehicle v = vehicle(1);
+  v.acqCost -= 10000;
+  store().saveVehicle(v);
+  EXPECT_NE(text(card(0), "profit"), before);
+  EXPECT_EQ(text(card(0), "profit"),
+            QStringLiteral("profit ") + QString::fromStdString(moneyShort(saleProfit(store(), store().sales()[1]))));
+  EXPECT_EQ(card(1), other);
+  EXPECT_EQ(screen->findChild<QWidget*>("sales.stats"), stats);
+  EXPECT_EQ(stat("sales.stat.2"), QString::fromStdString(moneyShort(salesTotals(store()).grossProfit)));
+
+  store().clearAll();
+  EXPECT_EQ(emptyMessage(), u("No sales recorded yet."));
+  EXPECT_EQ(stat("sales.stat.0"), u("0"));
+}
+
 // ---- service ----
 
 TEST_F(TabScreensTest, ServiceCardsByStatusWithTheirBills) {
