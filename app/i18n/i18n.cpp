@@ -46,6 +46,7 @@ using Texts = QHash<QString, QString>;
 // of it.
 struct I18nState {
   QByteArray catalogue;
+  bool catalogueFromAsset = false;  // still to be read from the bundled asset
   Texts texts;                  // the current language's
   const Texts* current = nullptr;  // &texts, or null for English throughout
   Preferences* prefs = nullptr;
@@ -94,12 +95,23 @@ std::optional<Texts> parseLanguage(const QByteArray& text, const QString& code) 
   return lang;
 }
 
+// The bundled catalogue, read the first time a language other than English needs it.
+const QByteArray& catalogueText() {
+  I18nState& s = state();
+  if (s.catalogueFromAsset) {
+    s.catalogueFromAsset = false;
+    QFile file(QStringLiteral(":/assets/i18n.json"));
+    if (file.open(QIODevice::ReadOnly)) s.catalogue = file.readAll();
+  }
+  return s.catalogue;
+}
+
 void selectCatalogue(const QString& code) {
   I18nState& s = state();
   s.current = nullptr;
   s.texts.clear();
   if (code == QLatin1String("en")) return;
-  if (std::optional<Texts> texts = parseLanguage(s.catalogue, code)) {
+  if (std::optional<Texts> texts = parseLanguage(catalogueText(), code)) {
     s.texts = std::move(*texts);
     s.current = &s.texts;
   }
@@ -134,9 +146,10 @@ AppLang& appLang() {
   return lang;
 }
 
-void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {
+namespace {
+
+void startI18n(Preferences* prefs) {
   I18nState& s = state();
-  s.catalogue = catalogue;
   s.prefs = prefs;
   QString code = QStringLiteral("en");
   // An unreadable or unknown saved choice leaves English selected.
@@ -149,11 +162,20 @@ void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {
   setCurrentLangCode(code);
 }
 
+}  // namespace
+
+void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {
+  I18nState& s = state();
+  s.catalogue = catalogue;
+  s.catalogueFromAsset = false;
+  startI18n(prefs);
+}
+
 void initI18n(Preferences* prefs) {
-  QFile file(QStringLiteral(":/assets/i18n.json"));
-  QByteArray text;
-  if (file.open(QIODevice::ReadOnly)) text = file.readAll();
-  initI18nFromText(text, prefs);
+  I18nState& s = state();
+  s.catalogue.clear();
+  s.catalogueFromAsset = true;
+  startI18n(prefs);
 }
 
 void setLang(const QString& code) {
