@@ -115,7 +115,7 @@ void listenForLaterStarts(QWidget& window, const QString& name) {
 // Puts the app's content into the window; lock: the store's lock, held.
 void openContent(MainWindow& window, std::shared_ptr<StoreLock> lock, const std::string& storeDir) {
   const bool locked = static_cast<bool>(lock);
-  QWidget* root = createShellRoot(window.preferences(), std::move(lock));
+  QWidget* root = createShellRoot(window.sharedPreferences(), std::move(lock));
   window.setCentralWidget(root);
   // The window may close only once the last write is known: a failed one is
   // told, and a backup offered, before the work in memory goes.
@@ -210,12 +210,9 @@ bool raiseRunningCopy() {
   return true;
 }
 
-QWidget* createShellRoot(Preferences& prefs, std::shared_ptr<StoreLock> lock) {
-  // The window owns the preference store and ends its content first, so the
-  // store may borrow it for the whole run.
-  std::shared_ptr<Preferences> borrowed(&prefs, [](Preferences*) {});
-  setFamilyPreferences(&prefs);
-  auto* shellApp = new MotorsApp(borrowed);
+QWidget* createShellRoot(std::shared_ptr<Preferences> prefs, std::shared_ptr<StoreLock> lock) {
+  setFamilyPreferences(prefs);
+  auto* shellApp = new MotorsApp(std::move(prefs));
   if (lock) shellApp->holdStoreLock(std::move(lock));
   auto* shell = new HomeShell(*shellApp);
   // Notices from the family web host sit around the zoomed page, never magnified with it.
@@ -245,7 +242,7 @@ std::unique_ptr<QWidget> createMainWindow() {
 
   auto window = std::make_unique<MainWindow>(std::move(prefs));
   if (const RootFactory& factory = rootFactory()) {
-    QWidget* root = factory(window->preferences());
+    QWidget* root = factory(window->sharedPreferences());
     if (!root) return nullptr;
     window->setCentralWidget(root);
     if (MotorsApp* app = root->findChild<MotorsApp*>()) {

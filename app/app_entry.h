@@ -12,7 +12,7 @@
 // the saved language (initI18n), applies the dark HUD theme and then asks the root
 // factory for the window's content. Tests and tools may plug in their own content with
 // setRootFactory() before the window is made; the factory receives the preference
-// store, which the window owns and which outlives the content. Returning nullptr from
+// store, which the window shares with its content. Returning nullptr from
 // the factory means the window cannot be made. Without a factory the window shows the
 // home shell (createShellRoot).
 
@@ -29,7 +29,7 @@ namespace motors {
 
 class Preferences;
 
-using RootFactory = std::function<QWidget*(Preferences& prefs)>;
+using RootFactory = std::function<QWidget*(const std::shared_ptr<Preferences>& prefs)>;
 
 APP_EXPORT void setRootFactory(RootFactory factory);
 
@@ -38,7 +38,7 @@ class StoreLock;
 // The default content: the root object and the home shell in the zoom wrapper;
 // the store starts loading at once. lock: the store folder's lock, already
 // held; without it the store waits for the lock before it opens.
-APP_EXPORT QWidget* createShellRoot(Preferences& prefs, std::shared_ptr<StoreLock> lock = nullptr);
+APP_EXPORT QWidget* createShellRoot(std::shared_ptr<Preferences> prefs, std::shared_ptr<StoreLock> lock = nullptr);
 
 // A copy of the app already open on this user's store is asked to bring its
 // window to the front; true when it did, and this copy should then end.

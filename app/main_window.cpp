@@ -7,7 +7,7 @@
 
 namespace motors {
 
-MainWindow::MainWindow(std::unique_ptr<Preferences> prefs, QWidget* parent)
+MainWindow::MainWindow(std::shared_ptr<Preferences> prefs, QWidget* parent)
     : QMainWindow(parent), prefs_(std::move(prefs)) {
   setObjectName(QStringLiteral("main-window"));
 }

@@ -11,15 +11,17 @@ namespace motors {
 
 class Preferences;
 
-// The application's one top-level window. It owns the preference store so that
-// the store outlives everything shown in the window.
+// The application's one top-level window. It shares the preference store with
+// everything that keeps it (the shop store's writer and loader, the family
+// services), so the store lives as long as its last user.
 class APP_EXPORT MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(std::unique_ptr<Preferences> prefs, QWidget* parent = nullptr);
+  explicit MainWindow(std::shared_ptr<Preferences> prefs, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   Preferences& preferences() { return *prefs_; }
+  const std::shared_ptr<Preferences>& sharedPreferences() const { return prefs_; }
   // Asked when the window is about to close; returning false keeps it open.
   void setCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
   // Asks the close check (it may ask the user); true when the window may close.
@@ -29,7 +31,7 @@ class APP_EXPORT MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  std::unique_ptr<Preferences> prefs_;
+  std::shared_ptr<Preferences> prefs_;
   std::function<bool()> closeCheck_;
 };
 

@@ -66,7 +66,7 @@ void BM_StartToFirstShellFrameS(benchmark::State& state) {
     PaintCounter paints(QStringLiteral("dashboard"));
     const auto start = std::chrono::steady_clock::now();
     // The root object and the shell; the store starts loading in the background.
-    window->setCentralWidget(motors::createShellRoot(window->preferences()));
+    window->setCentralWidget(motors::createShellRoot(window->sharedPreferences()));
     window->show();
     const bool painted = waitForPaint(paints, 0);
     const auto end = std::chrono::steady_clock::now();
@@ -85,8 +85,7 @@ MOTORS_APP_BENCHMARK(BM_StartToFirstShellFrameS);
 void BM_ShellFirstFrameLoadedS(benchmark::State& state) {
   for (auto _ : state) {
     auto window = windowOverShopS();
-    std::shared_ptr<motors::Preferences> prefs(&window->preferences(), [](motors::Preferences*) {});
-    auto* shellApp = new MotorsApp(prefs);
+    auto* shellApp = new MotorsApp(window->sharedPreferences());
     shellApp->startNow();
     PaintCounter paints(QStringLiteral("dashboard"));
     const auto start = std::chrono::steady_clock::now();
@@ -109,7 +108,7 @@ MOTORS_APP_BENCHMARK(BM_ShellFirstFrameLoadedS);
 void BM_VehicleEditToDashboardRepaintS(benchmark::State& state) {
   auto window = windowOverShopS();
   PaintCounter paints(QStringLiteral("dashboard"));
-  window->setCentralWidget(motors::createShellRoot(window->preferences()));
+  window->setCentralWidget(motors::createShellRoot(window->sharedPreferences()));
   window->show();
   if (!waitForPaint(paints, 0)) {
     state.SkipWithError("the dashboard was never drawn");
@@ -279,7 +278,7 @@ const bool kTabVisitsRegistered = [] {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
-        ->Repetitions(motors::bench::kAppRepetitions)
+        ->Repetitions(motors::bench::appRepetitions())
         ->ReportAggregatesOnly(true);
   }
   return true;

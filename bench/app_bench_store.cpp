@@ -29,7 +29,7 @@ std::unique_ptr<MainWindow> startedWindow(MotorStore*& store) {
   auto window = std::make_unique<MainWindow>(std::move(prefs));
   window->setGeometry(10, 10, 1280, 720);
   PaintCounter paints(QStringLiteral("dashboard"));
-  window->setCentralWidget(motors::createShellRoot(window->preferences()));
+  window->setCentralWidget(motors::createShellRoot(window->sharedPreferences()));
   window->show();
   if (!waitForPaint(paints, 0)) return nullptr;
   settle();

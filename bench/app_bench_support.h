@@ -33,7 +33,16 @@
 namespace motors::bench {
 
 inline constexpr int kWaitTimeoutMs = 30'000;
-inline constexpr int kAppRepetitions = 15;
+// Repetitions of each app benchmark: 15 for figures; MOTORS_BENCH_REPETITIONS
+// lowers it for a quick run that only proves every benchmark completes.
+inline int appRepetitions() {
+  static const int n = [] {
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("MOTORS_BENCH_REPETITIONS", &ok);
+    return ok && asked > 0 ? asked : 15;
+  }();
+  return n;
+}
 
 // One measured step per iteration, timed by the benchmark itself; medians over
 // repetitions. Use as MOTORS_APP_BENCHMARK(BM_Name); or with ->Name("...").
@@ -42,7 +51,7 @@ inline constexpr int kAppRepetitions = 15;
       ->UseManualTime()                              \
       ->Unit(benchmark::kMillisecond)                \
       ->Iterations(1)                                \
-      ->Repetitions(::motors::bench::kAppRepetitions) \
+      ->Repetitions(::motors::bench::appRepetitions()) \
       ->ReportAggregatesOnly(true)
 
 inline double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -93,18 +102,16 @@ inline void settle() {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-// The main window showing the home shell over shop S, the store loaded before
+// The main window showing the home shell over shop S (or another size), the store loaded before
 // the shell is made, the dashboard drawn once. Closing it is the destructor.
 class ShopWindow {
  public:
-  explicit ShopWindow(QSize size = QSize(1280, 720)) {
+  explicit ShopWindow(QSize size = QSize(1280, 720), ShopSize shop = ShopSize::S) {
     auto prefs = std::make_unique<MemoryPreferences>();
-    prefs->setString("motor_store_v1", shopDocument(ShopSize::S));
+    prefs->setString("motor_store_v1", shopDocument(shop));
     window_ = std::make_unique<MainWindow>(std::move(prefs));
     window_->setGeometry(10, 10, size.width(), size.height());
-    // The window owns the preferences; the app only borrows them.
-    std::shared_ptr<Preferences> borrowed(&window_->preferences(), [](Preferences*) {});
-    app_ = new MotorsApp(borrowed);
+    app_ = new MotorsApp(window_->sharedPreferences());
     app_->startNow();
     shell_ = new HomeShell(*app_);
     app_->setParent(shell_);

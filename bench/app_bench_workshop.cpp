@@ -9,7 +9,10 @@
 #include <functional>
 
 #include "app_bench_support.h"
+#include "app/screens/job_forms.h"
 #include "app/screens/parts_screen.h"
+#include "app/screens/po_forms.h"
+#include "app/widgets/form_sheet.h"
 #include "app/screens/service_screen.h"
 #include "core/workshop/workshop_rules.h"
 
@@ -149,6 +152,82 @@ MOTORS_APP_BENCHMARK(BM_PartsChange)->Name("workshop/change_to_repaint/parts");
 MOTORS_APP_BENCHMARK(BM_PurchaseChange)->Name("workshop/change_to_repaint/purchase");
 MOTORS_APP_BENCHMARK(BM_VendorsChange)->Name("workshop/change_to_repaint/vendors");
 MOTORS_APP_BENCHMARK(BM_BooksChange)->Name("workshop/change_to_repaint/books");
+
+// A change made elsewhere (a job saved) while the tab is shown: the time the
+// store's change takes on the UI thread, its listeners (the shown tab's
+// update) included. The tab is drawn again afterwards, outside the measure.
+void changeOnUiThread(benchmark::State& state, const char* tab) {
+  ShopWindow shop;
+  if (!shop.ready() || !shop.switchTo(QString::fromLatin1(tab))) {
+    state.SkipWithError("the tab was never drawn");
+    return;
+  }
+  settle();
+  MotorStore& s = shop.store();
+  const int64_t jobId = motors::serviceListOrder(s.jobs().items()).front()->id;
+  bool flip = false;
+  for (auto _ : state) {
+    settle();
+    flip = !flip;
+    Job job = *s.jobs().byId(jobId);
+    job.labourCharge += flip ? 100 : -100;
+    const auto start = std::chrono::steady_clock::now();
+    s.saveJob(job);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(seconds(end - start));
+  }
+}
+const bool kChangeOnUiThreadRegistered = [] {
+  for (const char* tab : {"vehicles", "sales", "service", "parts", "vendors", "purchase", "appointments", "books"}) {
+    benchmark::RegisterBenchmark((std::string("workshop/change_ui_thread/") + tab).c_str(),
+                                 [tab](benchmark::State& state) { changeOnUiThread(state, tab); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(motors::bench::appRepetitions())
+        ->ReportAggregatesOnly(true);
+  }
+  return true;
+}();
+
+// The job-line and order-line forms over 8S's 4,000 parts: from asking for
+// the form to its first frame.
+void lineFormOpens(benchmark::State& state, bool order) {
+  ShopWindow shop(QSize(1280, 720), ShopSize::S8);
+  const char* tab = order ? "purchase" : "service";
+  if (!shop.ready() || !shop.switchTo(QString::fromLatin1(tab))) {
+    state.SkipWithError("the tab was never drawn");
+    return;
+  }
+  MotorStore& s = shop.store();
+  if (order && s.purchaseOrders().empty()) {
+    PurchaseOrder po;
+    po.vendorId = s.vendors()[0].id;
+    s.addPO(po);
+  }
+  QWidget* screen = shop.screen(QString::fromLatin1(tab));
+  for (auto _ : state) {
+    settle();
+    PaintCounter paints(&shop.window());
+    const auto start = std::chrono::steady_clock::now();
+    motors::FormSheet* sheet = order ? motors::openPOLineForm(screen, s, s.purchaseOrders()[0].id)
+                                     : motors::openJobLineForm(screen, s, s.jobs()[0].id);
+    const bool drawn = sheet && waitForPaint(paints, 0);
+    const auto end = std::chrono::steady_clock::now();
+    if (!drawn) {
+      state.SkipWithError("the form was never drawn");
+      break;
+    }
+    state.SetIterationTime(seconds(end - start));
+    sheet->close();
+    settle();
+  }
+  state.counters["parts"] = static_cast<double>(s.parts().size());
+}
+void BM_JobLineForm8S(benchmark::State& s) { lineFormOpens(s, false); }
+void BM_POLineForm8S(benchmark::State& s) { lineFormOpens(s, true); }
+MOTORS_APP_BENCHMARK(BM_JobLineForm8S)->Name("workshop/open_line_form/job/8S");
+MOTORS_APP_BENCHMARK(BM_POLineForm8S)->Name("workshop/open_line_form/order/8S");
 
 // One key typed into the search field.
 void BM_ServiceSearchKey(benchmark::State& s) {

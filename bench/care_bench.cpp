@@ -11,6 +11,23 @@ using namespace motors::bench;
 
 namespace {
 
+// The floor at each size: one pass over the dates of every customer vehicle
+// and reminder, as the figures read them.
+void BM_FloorScanDates(benchmark::State& state, ShopSize size) {
+  const MotorStore& s = sharedShop(size);
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (const CareVehicle& c : s.cares())
+      if (c.remindOn && c.insuranceTill) sum += c.insuranceTill->dayNumber();
+    for (const Reminder& r : s.reminders())
+      if (r.dueDate) sum += r.dueDate->dayNumber();
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK_CAPTURE(BM_FloorScanDates, S, ShopSize::S)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloorScanDates, 8S, ShopSize::S8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloorScanDates, 32S, ShopSize::S32)->Unit(benchmark::kMicrosecond);
+
 void BM_FloorCopyCaresS(benchmark::State& state) {
   const MotorStore& s = sharedShopS();
   for (auto _ : state) {
@@ -35,6 +52,7 @@ void BM_DueItems(benchmark::State& state, ShopSize size) {
 }
 BENCHMARK_CAPTURE(BM_DueItems, S, ShopSize::S)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_DueItems, 8S, ShopSize::S8)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DueItems, 32S, ShopSize::S32)->Arg(90)->Arg(30)->Unit(benchmark::kMicrosecond);
 
 void BM_Agenda(benchmark::State& state, ShopSize size) {
   const MotorStore& s = sharedShop(size);
@@ -49,6 +67,7 @@ void BM_Agenda(benchmark::State& state, ShopSize size) {
 }
 BENCHMARK_CAPTURE(BM_Agenda, S, ShopSize::S)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Agenda, 8S, ShopSize::S8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Agenda, 32S, ShopSize::S32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

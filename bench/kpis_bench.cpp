@@ -10,9 +10,10 @@ using namespace motors::bench;
 
 namespace {
 
-// One read of one number per record of every list the figures read.
-void BM_FloorScanS(benchmark::State& state) {
-  const MotorStore& s = sharedShopS();
+// One read of one number per record of every list the figures read: the
+// floor at each size (past the caches, this alone grows faster than the data).
+void BM_FloorScan(benchmark::State& state, ShopSize size) {
+  const MotorStore& s = sharedShop(size);
   for (auto _ : state) {
     double sum = 0;
     for (const auto& v : s.vehicles()) sum += v.acqCost;
@@ -25,7 +26,9 @@ void BM_FloorScanS(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_FloorScanS)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloorScan, S, ShopSize::S)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloorScan, 8S, ShopSize::S8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FloorScan, 32S, ShopSize::S32)->Unit(benchmark::kMicrosecond);
 
 void BM_ComputeKpis(benchmark::State& state, ShopSize size) {
   const MotorStore& s = sharedShop(size);
@@ -39,6 +42,7 @@ void BM_ComputeKpis(benchmark::State& state, ShopSize size) {
 }
 BENCHMARK_CAPTURE(BM_ComputeKpis, S, ShopSize::S)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ComputeKpis, 8S, ShopSize::S8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ComputeKpis, 32S, ShopSize::S32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

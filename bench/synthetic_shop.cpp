@@ -29,8 +29,8 @@ void writeList(JsonWriter& w, const char* key, const std::vector<T>& items) {
 }
 
 std::string build(ShopSize size) {
-  // 8S: every list of S eight times over, references spread the same way.
-  const int k = size == ShopSize::S8 ? 8 : 1;
+  // 8S and 32S: every list of S that many times over, references spread the same way.
+  const int k = size == ShopSize::S8 ? 8 : size == ShopSize::S32 ? 32 : 1;
   std::mt19937 rng(42);
   const LocalDateTime base = LocalDateTime::fromParts(2025, 6, 15, 10, 30);
   auto day = [&](int n) { return base.startOfDay().addDays(n); };
@@ -270,6 +270,10 @@ const std::string& shopDocument(ShopSize size) {
     static const std::string s8 = build(ShopSize::S8);
     return s8;
   }
+  if (size == ShopSize::S32) {
+    static const std::string s32 = build(ShopSize::S32);
+    return s32;
+  }
   static const std::string l = build(ShopSize::L);
   return l;
 }
@@ -282,7 +286,7 @@ void loadShop(MotorStore& store, ShopSize size, std::shared_ptr<Preferences> pre
 
 MotorStore& sharedShop(ShopSize size) {
   // Never freed: the benchmarks read them until the program ends.
-  static MotorStore* stores[3] = {};
+  static MotorStore* stores[4] = {};
   MotorStore*& store = stores[static_cast<int>(size)];
   if (!store) {
     store = new MotorStore;

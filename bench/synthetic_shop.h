@@ -11,10 +11,18 @@ namespace motors::bench {
 // S: 300 vehicles, 300 sales, 2,000 job cards, 6,000 job lines, 500 parts,
 // 20,000 part movements, 1,500 expenses, 1,000 customer vehicles, 3,000
 // reminders, no photos. L: S plus 8 photos of 250 KB on every vehicle.
-// S8 ("8S"): eight times every list of S, no photos.
-enum class ShopSize { S, L, S8 };
+// S8 ("8S") and S32 ("32S"): eight and 32 times every list of S, no photos.
+enum class ShopSize { S, L, S8, S32 };
 
-inline const char* shopName(ShopSize size) { return size == ShopSize::S ? "S" : size == ShopSize::L ? "L" : "8S"; }
+inline const char* shopName(ShopSize size) {
+  switch (size) {
+    case ShopSize::S: return "S";
+    case ShopSize::L: return "L";
+    case ShopSize::S8: return "8S";
+    case ShopSize::S32: return "32S";
+  }
+  return "?";
+}
 
 // The stored document of the synthetic shop; the same text on every call.
 const std::string& shopDocument(ShopSize size);

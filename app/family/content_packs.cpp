@@ -156,7 +156,7 @@ bool writeReplacing(const QString& target, const QByteArray& bytes) {
 }
 
 void saveVersions(const std::map<QString, std::int64_t>& versions) {
-  Preferences* prefs = familyPreferences();
+  std::shared_ptr<Preferences> prefs = familyPreferences();
   if (!prefs) return;
   QJsonObject json;
   for (const auto& [name, v] : versions) json.insert(name, static_cast<qint64>(v));
@@ -272,7 +272,7 @@ QStringList veskContentToFetch(const QJsonObject& manifest, const std::map<QStri
 
 std::map<QString, std::int64_t> veskContentVersions() {
   std::map<QString, std::int64_t> versions;
-  Preferences* prefs = familyPreferences();
+  std::shared_ptr<Preferences> prefs = familyPreferences();
   if (!prefs) return versions;
   const auto text = prefs->getString(kVersionsKey);
   if (!text) return versions;

@@ -9,8 +9,8 @@ namespace motors {
 
 namespace {
 
-Preferences*& prefsSlot() {
-  static Preferences* prefs = nullptr;
+std::weak_ptr<Preferences>& prefsSlot() {
+  static std::weak_ptr<Preferences> prefs;
   return prefs;
 }
 
@@ -28,10 +28,10 @@ void VeskCounter::set(int value) {
   emit changed(value);
 }
 
-void setFamilyPreferences(Preferences* prefs) { prefsSlot() = prefs; }
-Preferences* familyPreferences() { return prefsSlot(); }
+void setFamilyPreferences(const std::shared_ptr<Preferences>& prefs) { prefsSlot() = prefs; }
+std::shared_ptr<Preferences> familyPreferences() { return prefsSlot().lock(); }
 
-WebBase familyWebBase() { return configuredWebBase(familyPreferences()); }
+WebBase familyWebBase() { return configuredWebBase(familyPreferences().get()); }
 
 QUrl familyUrl(const QString& path, const QUrlQuery& query) {
   WebBase base = familyWebBase();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "app/app_export.h"
 
@@ -23,11 +24,12 @@ inline constexpr const char* kVeskAppId = "motors";
 // This program's own build number (minutes since 2026-01-01 00:00 UTC).
 APP_EXPORT std::int64_t veskAppBuild();
 
-// The preference store the family services keep their marks in. Borrowed: set
-// once by the app's root (or a test) and valid for the run; null means nothing
-// is read or kept.
-APP_EXPORT void setFamilyPreferences(Preferences* prefs);
-APP_EXPORT Preferences* familyPreferences();
+// The preference store the family services keep their marks in, set by the
+// app's root (or a test). Not kept alive by the services: once its owners have
+// let it go (the window closed) it reads as null, and null means nothing is
+// read or kept.
+APP_EXPORT void setFamilyPreferences(const std::shared_ptr<Preferences>& prefs);
+APP_EXPORT std::shared_ptr<Preferences> familyPreferences();
 
 // The family web host: the same address, and the same rule, as the website link
 // (the environment wins over the preference; HTTPS only, plain HTTP to this

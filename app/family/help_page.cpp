@@ -171,7 +171,7 @@ HelpTopics veskHelpDecode(const QByteArray& text) {
 
 HelpTopics veskHelpSaved() {
   HelpTopics topics;
-  if (Preferences* prefs = familyPreferences()) {
+  if (std::shared_ptr<Preferences> prefs = familyPreferences()) {
     if (auto text = prefs->getString(kTopicsKey)) topics = veskHelpDecode(QByteArray::fromStdString(*text));
   }
   if (topics.isEmpty()) topics = veskHelpDecode(veskHelpBuiltInDocument());
@@ -197,7 +197,7 @@ void veskHelpRefresh(QObject* context, std::function<void(std::optional<HelpTopi
     if (reply.status != 200 || reply.tooLarge) return finish(std::nullopt);
     HelpTopics topics = veskHelpDecode(reply.body);
     if (topics.isEmpty()) return finish(std::nullopt);
-    if (Preferences* prefs = familyPreferences()) {
+    if (std::shared_ptr<Preferences> prefs = familyPreferences()) {
       QJsonArray list;
       for (const QJsonObject& topic : topics) list.append(topic);
       prefs->setString(kTopicsKey, QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());

@@ -198,7 +198,7 @@ void VeskPlaces::start() {
   if (started_) return;
   started_ = true;
   QString lang = QStringLiteral("en");
-  Preferences* prefs = familyPreferences();
+  std::shared_ptr<Preferences> prefs = familyPreferences();
   if (prefs) {
     if (auto saved = prefs->getString("app_lang"); saved && !saved->empty()) lang = QString::fromStdString(*saved);
     // A damaged cache only loses the cached items: the marks and the refresh
@@ -293,7 +293,7 @@ void VeskPlaces::applyAnswer(const QString& lang, int status, const QByteArray& 
   const QJsonValue list = answer.value(QStringLiteral("items"));
   if (!ok.isBool() || !ok.toBool() || !list.isArray()) return;
   setItems(objectsOf(list.toArray()));
-  if (Preferences* prefs = familyPreferences()) {
+  if (std::shared_ptr<Preferences> prefs = familyPreferences()) {
     // A failed write only costs the next start its cached items.
     prefs->setString(key(kPlacesCachePrefix, lang), QJsonDocument(list.toArray()).toJson(QJsonDocument::Compact).toStdString());
   }
@@ -309,7 +309,7 @@ void VeskPlaces::close(const QString& id) {
   next.insert(id);
   closed_ = next;
   emit closedChanged();
-  if (Preferences* prefs = familyPreferences()) prefs->setString(key(kPlacesClosedPrefix, id), today().toStdString());
+  if (std::shared_ptr<Preferences> prefs = familyPreferences()) prefs->setString(key(kPlacesClosedPrefix, id), today().toStdString());
 }
 
 bool VeskPlaces::open(const QString& address) {

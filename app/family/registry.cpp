@@ -143,7 +143,7 @@ void startFetch(const std::shared_ptr<FetchRun>& run) {
     if (run->generation == state().generation && reply.status == 200 && !reply.tooLarge) {
       applied = applyVeskRegistry(reply.body);
       if (applied) {
-        if (Preferences* prefs = familyPreferences()) prefs->setString(kRegistryKey, reply.body.toStdString());
+        if (std::shared_ptr<Preferences> prefs = familyPreferences()) prefs->setString(kRegistryKey, reply.body.toStdString());
       }
     }
     finishFetch(run, applied);
@@ -254,7 +254,7 @@ bool applyVeskRegistry(const QByteArray& body) {
 void ensureVeskRegistry() {
   RegistryState& s = state();
   if (s.cacheLoaded) return;
-  if (Preferences* prefs = familyPreferences()) {
+  if (std::shared_ptr<Preferences> prefs = familyPreferences()) {
     if (std::optional<std::string> cached = prefs->getString(kRegistryKey))
       applyVeskRegistry(QByteArray::fromStdString(*cached));
   }

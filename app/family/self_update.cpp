@@ -172,9 +172,9 @@ void veskCheckForUpdates(QWidget* button) {
   if (checkStarted()) return;
   checkStarted() = true;
   QPointer<QWidget> guard(button);
-  Preferences* prefs = familyPreferences();
+  std::shared_ptr<Preferences> prefs = familyPreferences();
   if (!guard) return;
-  if (veskPendingUpdate(guard, prefs)) return;
+  if (veskPendingUpdate(guard, prefs.get())) return;
   // The count outlives the button: it is the context, so the badge is set either way.
   veskSelfUpdate(false, &veskUpdateCount(), [guard](std::optional<VeskUpdate> offer) {
     int pending = offer ? 1 : 0;
@@ -189,7 +189,7 @@ void veskCheckForUpdates(QWidget* button) {
     veskDownload(update, &veskUpdateCount(), {}, [guard, update](const QString& path, const QString& error) {
       if (!error.isEmpty() || path.isEmpty()) return;  // tried again at the next start
       const VeskPackage package = VeskPackage::of(update, path);
-      if (Preferences* p = familyPreferences())
+      if (std::shared_ptr<Preferences> p = familyPreferences())
         p->setString(kUpdateReadyKey, QJsonDocument(package.toJson()).toJson(QJsonDocument::Compact).toStdString());
       veskInstallOnExit(package);
       if (!guard) return;

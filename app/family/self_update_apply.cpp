@@ -246,7 +246,7 @@ bool veskStartApply(const VeskPackage& package, bool restart, QString* error) {
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
     return failed(QStringLiteral("cannot write the apply script"));
   file.close();
-  if (Preferences* prefs = familyPreferences()) prefs->setInt(kUpdateTriedKey, package.build);
+  if (std::shared_ptr<Preferences> prefs = familyPreferences()) prefs->setInt(kUpdateTriedKey, package.build);
 #ifdef Q_OS_WIN
   const bool started = QProcess::startDetached(
       QStringLiteral("powershell.exe"), {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),

@@ -143,7 +143,7 @@ void syncVeskProfile(const std::function<void(const VeskProfile&)>& onNewer) {
   bool ok = false;
   qint64 at = profile.value(QStringLiteral("_at")).toLongLong(&ok);
   if (!ok) at = 0;
-  Preferences* prefs = familyPreferences();
+  std::shared_ptr<Preferences> prefs = familyPreferences();
   std::int64_t seen = 0;
   if (prefs) seen = prefs->getInt(kSeenKey).value_or(0);
   if (seen >= at) return;

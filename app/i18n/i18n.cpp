@@ -9,6 +9,7 @@
 #include <QJsonParseError>
 
 #include <array>
+#include <optional>
 
 #include "core/prefs/preferences.h"
 
@@ -38,11 +39,16 @@ constexpr std::array<Language, 17> kLanguages{{
     {"doi", "Dogri", "डोगरी", "डो"},
 }};
 
-using Catalogue = QHash<QString, QHash<QString, QString>>;
+using Texts = QHash<QString, QString>;
 
+// The catalogue is kept as read and taken apart only for a language other
+// than English, and then only that language: a start in English reads none
+// of it.
 struct I18nState {
-  Catalogue catalogue;
-  const QHash<QString, QString>* current = nullptr;  // the catalogue of the current code
+  QByteArray catalogue;
+  bool catalogueFromAsset = false;  // still to be read from the bundled asset
+  Texts texts;                  // the current language's
+  const Texts* current = nullptr;  // &texts, or null for English throughout
   Preferences* prefs = nullptr;
 };
 
@@ -71,27 +77,44 @@ QString valueText(const QJsonValue& v) {
   }
 }
 
-// Any damage to the catalogue leaves it empty: English throughout.
-Catalogue parseCatalogue(const QByteArray& text) {
+// One language's texts; none when the catalogue lacks it. Any damage to the
+// catalogue leaves it empty: English throughout.
+std::optional<Texts> parseLanguage(const QByteArray& text, const QString& code) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-  if (error.error != QJsonParseError::NoError || !doc.isObject()) return {};
-  Catalogue out;
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
   const QJsonObject root = doc.object();
-  for (auto it = root.begin(); it != root.end(); ++it) {
-    if (!it.value().isObject()) return {};
-    const QJsonObject entries = it.value().toObject();
-    QHash<QString, QString>& lang = out[it.key()];
-    lang.reserve(entries.size());
-    for (auto e = entries.begin(); e != entries.end(); ++e) lang.insert(e.key(), valueText(e.value()));
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (!it.value().isObject()) return std::nullopt;
+  const auto found = root.constFind(code);
+  if (found == root.constEnd()) return std::nullopt;
+  const QJsonObject entries = found.value().toObject();
+  Texts lang;
+  lang.reserve(entries.size());
+  for (auto e = entries.begin(); e != entries.end(); ++e) lang.insert(e.key(), valueText(e.value()));
+  return lang;
+}
+
+// The bundled catalogue, read the first time a language other than English needs it.
+const QByteArray& catalogueText() {
+  I18nState& s = state();
+  if (s.catalogueFromAsset) {
+    s.catalogueFromAsset = false;
+    QFile file(QStringLiteral(":/assets/i18n.json"));
+    if (file.open(QIODevice::ReadOnly)) s.catalogue = file.readAll();
   }
-  return out;
+  return s.catalogue;
 }
 
 void selectCatalogue(const QString& code) {
   I18nState& s = state();
-  auto it = s.catalogue.constFind(code);
-  s.current = (code == QLatin1String("en") || it == s.catalogue.constEnd()) ? nullptr : &it.value();
+  s.current = nullptr;
+  s.texts.clear();
+  if (code == QLatin1String("en")) return;
+  if (std::optional<Texts> texts = parseLanguage(catalogueText(), code)) {
+    s.texts = std::move(*texts);
+    s.current = &s.texts;
+  }
 }
 
 }  // namespace
@@ -123,9 +146,10 @@ AppLang& appLang() {
   return lang;
 }
 
-void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {
+namespace {
+
+void startI18n(Preferences* prefs) {
   I18nState& s = state();
-  s.catalogue = parseCatalogue(catalogue);
   s.prefs = prefs;
   QString code = QStringLiteral("en");
   // An unreadable or unknown saved choice leaves English selected.
@@ -138,11 +162,20 @@ void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {
   setCurrentLangCode(code);
 }
 
+}  // namespace
+
+void initI18nFromText(const QByteArray& catalogue, Preferences* prefs) {
+  I18nState& s = state();
+  s.catalogue = catalogue;
+  s.catalogueFromAsset = false;
+  startI18n(prefs);
+}
+
 void initI18n(Preferences* prefs) {
-  QFile file(QStringLiteral(":/assets/i18n.json"));
-  QByteArray text;
-  if (file.open(QIODevice::ReadOnly)) text = file.readAll();
-  initI18nFromText(text, prefs);
+  I18nState& s = state();
+  s.catalogue.clear();
+  s.catalogueFromAsset = true;
+  startI18n(prefs);
 }
 
 void setLang(const QString& code) {

@@ -105,6 +105,18 @@ class ExpenseRow : public ListRow {
   bool dragging_ = false;
 };
 
+// Shows an amount of the profit and loss card; the colour is set only when it
+// changes (a style sheet costs a polish).
+void showAmount(QWidget* card, const QString& name, const QString& text, const QColor& colour) {
+  auto* label = card->findChild<QLabel*>(name);
+  if (!label) return;
+  if (label->text() != text) label->setText(text);
+  if (label->property("amountColour").value<QColor>() != colour) {
+    setTextColour(label, colour);
+    label->setProperty("amountColour", colour);
+  }
+}
+
 }  // namespace
 
 BooksScreen::BooksScreen(ScreenContext& ctx, QWidget* parent) : ListScreen(ctx, QStringLiteral("books"), parent) {
@@ -125,36 +137,51 @@ void BooksScreen::fill(QVBoxLayout* column) {
   const MotorStore& s = store();
   const HudPalette& pal = colours();
 
-  // The month's figures are worked out afresh on every rebuild.
+  // The month's figures are worked out afresh on every change; the card that
+  // shows them, and the section holding the list, are built once and updated.
   const MotorKpis k = computeKpis(s, LocalDateTime::now());
-  auto* figures = new QWidget;
-  auto* grid = new QGridLayout(figures);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setVerticalSpacing(kBillGap);
-  grid->setColumnStretch(0, 1);
+  QWidget* pnl = takeKept(QStringLiteral("pnl"));
+  if (!pnl) {
+    auto* figures = new QWidget;
+    auto* grid = new QGridLayout(figures);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(kBillGap);
+    grid->setColumnStretch(0, 1);
+    addAmountRow(grid, t("Vehicle gross profit"), {}, false, std::nullopt, QStringLiteral("vehicleProfit"));
+    addAmountRow(grid, t("Service gross profit"), {}, false, std::nullopt, QStringLiteral("serviceProfit"));
+    addAmountRow(grid, t("Business expenses"), {}, false, std::nullopt, QStringLiteral("expenses"));
+    grid->addWidget(divider(figures), grid->rowCount(), 0, 1, 2);
+    addAmountRow(grid, t("Net profit"), {}, true, std::nullopt, QStringLiteral("net"));
+    pnl = new SectionCard(t("Profit & Loss (this month)"), hudIcon(QStringLiteral("summary")), figures);
+    pnl->setObjectName(pieceName(QStringLiteral("pnl")));
+  }
   // To the paisa, so that the lines add up as they are shown.
-  addAmountRow(grid, t("Vehicle gross profit"), qs(moneyExact(k.vehicleProfit)), false, pal.success,
-               QStringLiteral("vehicleProfit"));
-  addAmountRow(grid, t("Service gross profit"), qs(moneyExact(k.serviceProfit)), false, pal.success,
-               QStringLiteral("serviceProfit"));
-  addAmountRow(grid, t("Business expenses"), qs(moneyExact(-k.monthExpenses)), false, pal.danger,
-               QStringLiteral("expenses"));
-  grid->addWidget(divider(figures), grid->rowCount(), 0, 1, 2);
-  addAmountRow(grid, t("Net profit"), qs(moneyExact(k.netProfit)), true, k.netProfit >= 0 ? pal.success : pal.danger,
-               QStringLiteral("net"));
-  auto* pnl = new SectionCard(t("Profit & Loss (this month)"), hudIcon(QStringLiteral("summary")), figures);
-  pnl->setObjectName(pieceName(QStringLiteral("pnl")));
+  showAmount(pnl, QStringLiteral("vehicleProfit"), qs(moneyExact(k.vehicleProfit)), pal.success);
+  showAmount(pnl, QStringLiteral("serviceProfit"), qs(moneyExact(k.serviceProfit)), pal.success);
+  showAmount(pnl, QStringLiteral("expenses"), qs(moneyExact(-k.monthExpenses)), pal.danger);
+  showAmount(pnl, QStringLiteral("net"), qs(moneyExact(k.netProfit)), k.netProfit >= 0 ? pal.success : pal.danger);
+  keep(QStringLiteral("pnl"), pnl);
   column->addWidget(pnl);
 
-  auto* rows = new QWidget;
-  auto* list = new QVBoxLayout(rows);
-  list->setContentsMargins(0, 0, 0, 0);
-  list->setSpacing(kRowSpacing);
+  auto* section = qobject_cast<SectionCard*>(takeKept(QStringLiteral("expenses")));
+  if (!section) {
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(kRowSpacing);
+    section = new SectionCard(t("Expenses"), hudIcon(QStringLiteral("receipt")), rows);
+    section->setObjectName(pieceName(QStringLiteral("expenses")));
+  }
+  QWidget* rows = section->content();
+  auto* list = static_cast<QVBoxLayout*>(rows->layout());
   const auto expenses = expensesListOrder(s.expenses().items());
-  if (expenses.empty()) {
-    auto* empty = new EmptyState(hudIcon(QStringLiteral("receipt")), t("No expenses logged yet."), rows);
+  auto* empty = rows->findChild<EmptyState*>(pieceName(QStringLiteral("empty")), Qt::FindDirectChildrenOnly);
+  if (expenses.empty() && !empty) {
+    empty = new EmptyState(hudIcon(QStringLiteral("receipt")), t("No expenses logged yet."), rows);
     empty->setObjectName(pieceName(QStringLiteral("empty")));
-    list->addWidget(empty);
+    list->insertWidget(0, empty);
+  } else if (!expenses.empty() && empty) {
+    delete empty;
   }
   addRecordItems<Expense>(list, expenses, kRowSpacing, &MotorStore::expenses, [this](const Expense& e, int i) -> QWidget* {
     const HudPalette& pal = colours();
@@ -192,8 +219,7 @@ void BooksScreen::fill(QVBoxLayout* column) {
     addToList(row);
     return row;
   }, [this](const Expense& e) { return CardKey{revisionOf(store().expenses(), e.id)}; });
-  auto* section = new SectionCard(t("Expenses"), hudIcon(QStringLiteral("receipt")), rows);
-  section->setObjectName(pieceName(QStringLiteral("expenses")));
+  keep(QStringLiteral("expenses"), section);
   column->addWidget(section);
 }
 

@@ -8,6 +8,7 @@
 #include "app/platform/url_launcher.h"
 #include "app/screens/gst_code_fields.h"
 #include "app/screens/list_pieces.h"
+#include "app/screens/part_picker.h"
 #include "app/screens/workshop_forms.h"
 #include "app/shell/motors_app.h"
 #include "weblink/motor_sync.h"
@@ -66,7 +67,7 @@ FormSheet* openNewJobForm(QWidget* screen, MotorStore& store) {
 
 FormSheet* openJobLineForm(QWidget* screen, MotorStore& store, int64_t jobId) {
   if (!store.jobs().byId(jobId)) return nullptr;
-  auto* from = choiceField(t("From stock (optional)"), QStringLiteral("line.part"), stockChoices(store), 0);
+  auto* from = partChoiceField(t("From stock (optional)"), QStringLiteral("line.part"), store);
   auto* name = textField(t("Item name"), QStringLiteral("line.name"));
   auto* qty = numberField(t("Qty"), QStringLiteral("line.qty"), QStringLiteral("1"), true);
   auto* rate = moneyField(t("Sell rate"), QStringLiteral("line.rate"));

@@ -243,7 +243,40 @@ void ListScreen::watchPopup(QWidget* popup) {
   popup->installEventFilter(this);
 }
 
-void ListScreen::clearBody() { clearLayout(column_); }
+void ListScreen::clearBody() {
+  // Kept pieces leave the column but stay where they are in the widget tree.
+  while (QLayoutItem* item = column_->takeAt(0)) {
+    QWidget* w = item->widget();
+    if (w && insideKept(w)) {
+      delete item;
+      continue;
+    }
+    if (w) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    if (QLayout* inner = item->layout()) clearLayout(inner);
+    delete item;
+  }
+}
+
+bool ListScreen::insideKept(const QWidget* w) const {
+  for (; w && w != body_; w = w->parentWidget())
+    for (const auto& [key, piece] : keptBefore_)
+      if (piece == w) return true;
+  return false;
+}
+
+void ListScreen::keep(const QString& key, QWidget* piece) { kept_[key] = piece; }
+
+QWidget* ListScreen::takeKept(const QString& key) {
+  const auto it = keptBefore_.find(key);
+  if (it == keptBefore_.end()) return nullptr;
+  QWidget* piece = it->second;
+  keptBefore_.erase(it);
+  return piece;
+}
 
 void ListScreen::addItems(QVBoxLayout* into, int count, int spacing, std::function<QWidget*(int)> make,
                           std::function<CardKey(int)> key) {
@@ -267,7 +300,8 @@ void ListScreen::addItems(QVBoxLayout* into, int count, int spacing, std::functi
   };
   QWidget* popup = QApplication::activePopupWidget();
   if (window->reset(count, spacing, std::move(build), std::move(key), forceCards_, popup)) watchPopup(popup);
-  into->addWidget(window);
+  // A run inside a kept piece is still in its place.
+  if (into->indexOf(window) < 0) into->addWidget(window);
   segments_.push_back({window, {}});
 }
 
@@ -298,11 +332,15 @@ void ListScreen::rebuildNow(bool force) {
   for (ListWindow* w : oldWindows_) delete w;
   oldWindows_.clear();
   reused_ = 0;
+  // A forced rebuild (language, theme) builds every piece afresh.
+  keptBefore_.clear();
+  if (!force) keptBefore_.swap(kept_);
+  kept_.clear();
   for (const Segment& seg : segments_) {
     if (!seg.window) continue;
     if (seg.window->parentWidget() == body_)
       column_->removeWidget(seg.window);
-    else
+    else if (!insideKept(seg.window))
       seg.window->setParent(nullptr);
     oldWindows_.push_back(seg.window);
   }
@@ -317,6 +355,9 @@ void ListScreen::rebuildNow(bool force) {
       w = nullptr;
     }
   oldWindows_.clear();
+  for (auto& [key, piece] : keptBefore_)
+    if (piece) discard(piece);
+  keptBefore_.clear();
   for (int i = 0; i < column_->count(); ++i)
     if (QWidget* w = column_->itemAt(i)->widget()) w->show();
   for (const Segment& seg : segments_)

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -134,6 +135,14 @@ class APP_EXPORT ListScreen : public QWidget {
         },
         std::move(byIndex));
   }
+  // A piece of the column kept from one fill to the next under a key (a
+  // section holding a list, a card of figures): the next fill takes it back
+  // with takeKept, updates what it shows and adds it to the column again, so
+  // neither it nor the live cards inside it are built or moved again. A piece
+  // not taken back goes; a language or theme change builds every piece afresh
+  // (takeKept then answers null).
+  void keep(const QString& key, QWidget* piece);
+  QWidget* takeKept(const QString& key);
   // Makes a card or row part of the keyboard list.
   void addToList(QWidget* item);
   // "<screen name>.<suffix>".
@@ -157,6 +166,8 @@ class APP_EXPORT ListScreen : public QWidget {
   };
 
   void rebuildAll();
+  // True when w is a kept piece of the last fill or lies inside one.
+  bool insideKept(const QWidget* w) const;
   void rebuildNow(bool force);
   void clearBody();
   void settleLayout();
@@ -188,6 +199,10 @@ class APP_EXPORT ListScreen : public QWidget {
   QWidget* body_ = nullptr;
   QVBoxLayout* column_ = nullptr;
   std::vector<Segment> segments_;
+  // Kept by the fill that runs or ran last, and those of the fill before not
+  // yet taken back.
+  std::map<QString, QPointer<QWidget>> kept_;
+  std::map<QString, QPointer<QWidget>> keptBefore_;
   // Runs of the last fill, handed to the next fill's addItems in order.
   std::vector<ListWindow*> oldWindows_;
   size_t reused_ = 0;

@@ -5,6 +5,7 @@
 
 #include "app/i18n/i18n.h"
 #include "app/screens/list_pieces.h"
+#include "app/screens/part_picker.h"
 #include "app/screens/workshop_forms.h"
 #include "app/theme/hud_metrics.h"
 #include "app/theme/hud_theme.h"
@@ -41,7 +42,7 @@ FormSheet* openNewPOForm(QWidget* screen, MotorStore& store) {
 
 FormSheet* openPOLineForm(QWidget* screen, MotorStore& store, int64_t poId) {
   if (!store.purchaseOrders().byId(poId)) return nullptr;
-  auto* from = choiceField(t("Part (optional)"), QStringLiteral("poLine.part"), stockChoices(store), 0);
+  auto* from = partChoiceField(t("Part (optional)"), QStringLiteral("poLine.part"), store);
   auto* name = textField(t("Item name"), QStringLiteral("poLine.name"));
   auto* qty = numberField(t("Qty"), QStringLiteral("poLine.qty"), QStringLiteral("1"), true);
   auto* rate = moneyField(t("Unit cost"), QStringLiteral("poLine.rate"));

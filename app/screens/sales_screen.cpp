@@ -48,25 +48,45 @@ void SalesScreen::fill(QVBoxLayout* column) {
       {tr_noop("Revenue"), qs(moneyShort(totals.revenue)), "wallet", pal.gold},
       {tr_noop("Gross profit"), qs(moneyShort(totals.grossProfit)), "trend_up", pal.success},
   };
-  auto* grid = new ResponsiveGrid;
-  grid->setObjectName(pieceName(QStringLiteral("stats")));
-  for (int i = 0; i < 3; ++i) {
-    auto* card = new StatCard(t(stats[i].label), stats[i].value, QString(), hudIcon(QString::fromLatin1(stats[i].icon)),
-                              stats[i].accent);
-    card->setObjectName(pieceName(QStringLiteral("stat.%1").arg(i)));
-    grid->addCard(card);
+  // The figures and the history section are built once and updated on a change.
+  QWidget* grid = takeKept(QStringLiteral("stats"));
+  if (!grid) {
+    auto* made = new ResponsiveGrid;
+    made->setObjectName(pieceName(QStringLiteral("stats")));
+    for (int i = 0; i < 3; ++i) {
+      auto* card = new StatCard(t(stats[i].label), stats[i].value, QString(),
+                                hudIcon(QString::fromLatin1(stats[i].icon)), stats[i].accent);
+      card->setObjectName(pieceName(QStringLiteral("stat.%1").arg(i)));
+      made->addCard(card);
+    }
+    grid = made;
+  } else {
+    for (int i = 0; i < 3; ++i)
+      if (auto* card = grid->findChild<StatCard*>(pieceName(QStringLiteral("stat.%1").arg(i))))
+        if (card->value() != stats[i].value) card->setValue(stats[i].value);
   }
+  keep(QStringLiteral("stats"), grid);
   column->addWidget(grid);
 
-  auto* rows = new QWidget;
-  auto* list = new QVBoxLayout(rows);
-  list->setContentsMargins(0, 0, 0, 0);
-  list->setSpacing(kRowSpacing);
+  auto* section = qobject_cast<SectionCard*>(takeKept(QStringLiteral("history")));
+  if (!section) {
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(kRowSpacing);
+    section = new SectionCard(t("Sales history"), hudIcon(QStringLiteral("history")), rows);
+    section->setObjectName(pieceName(QStringLiteral("history")));
+  }
+  QWidget* rows = section->content();
+  auto* list = static_cast<QVBoxLayout*>(rows->layout());
   const auto sales = salesNewestFirst(s.sales().items());
-  if (sales.empty()) {
-    auto* empty = new EmptyState(hudIcon(QStringLiteral("price_tag")), t("No sales recorded yet."), rows);
+  auto* empty = rows->findChild<EmptyState*>(pieceName(QStringLiteral("empty")), Qt::FindDirectChildrenOnly);
+  if (sales.empty() && !empty) {
+    empty = new EmptyState(hudIcon(QStringLiteral("price_tag")), t("No sales recorded yet."), rows);
     empty->setObjectName(pieceName(QStringLiteral("empty")));
-    list->addWidget(empty);
+    list->insertWidget(0, empty);
+  } else if (!sales.empty() && empty) {
+    delete empty;
   }
   addRecordItems<Sale>(list, sales, kRowSpacing, &MotorStore::sales, [this](const Sale& sale, int i) -> QWidget* {
     const MotorStore& s = store();
@@ -111,9 +131,11 @@ void SalesScreen::fill(QVBoxLayout* column) {
 
     addToList(row);
     return row;
+  }, [this](const Sale& sale) {
+    // The row shows the sale and, through its title and profit, its vehicle.
+    return CardKey{revisionOf(store().sales(), sale.id), revisionOf(store().vehicles(), sale.vehicleId)};
   });
-  auto* section = new SectionCard(t("Sales history"), hudIcon(QStringLiteral("history")), rows);
-  section->setObjectName(pieceName(QStringLiteral("history")));
+  keep(QStringLiteral("history"), section);
   column->addWidget(section);
 }
 

@@ -298,16 +298,6 @@ void setUpFormKeys(FormSheet* sheet, const QList<FormField*>& fields) {
   }
 }
 
-// The choices of a "from stock" drop-down: the free item first, then every part.
-QList<std::pair<QString, QVariant>> stockChoices(const MotorStore& store) {
-  QList<std::pair<QString, QVariant>> items{{t("Ad-hoc item (type below)"), QVariant()}};
-  for (const Part& p : store.parts())
-    items.append({qs(p.name) + QStringLiteral("  (") + qs(num0(p.stock)) + QLatin1Char(' ') + qs(p.unit) +
-                      QLatin1Char(')'),
-                  QVariant::fromValue<qlonglong>(p.id)});
-  return items;
-}
-
 FormSheet* openFormSheet(QWidget* screen, const QString& title, const QList<QWidget*>& rows,
                          const QList<FormField*>& fields, std::function<bool()> save) {
   FormSheet* sheet = showFormSheet(

@@ -90,9 +90,6 @@ APP_EXPORT void setUpFormKeys(FormSheet* sheet, const QList<FormField*>& fields)
 // Asks before throwing away what was typed; true when the sheet may close.
 APP_EXPORT bool confirmDiscard(FormSheet* sheet, const QList<FormField*>& fields, const QString& openedState);
 APP_EXPORT QString formState(const QList<FormField*>& fields);
-// The entries of a "from stock" drop-down: the free item (no value) first, then
-// every part of the store as "name  (stock unit)" with its id as value.
-APP_EXPORT QList<std::pair<QString, QVariant>> stockChoices(const MotorStore& store);
 // Opens a form sheet of these rows with the keys above; the fields' errors are
 // cleared before each save.
 APP_EXPORT FormSheet* openFormSheet(QWidget* screen, const QString& title, const QList<QWidget*>& rows,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 
 #include "core/text/text_util.h"
 #include "core/store/motor_store.h"
@@ -47,7 +46,8 @@ std::vector<AgendaDay> agenda(const std::vector<Appointment>& appointments, cons
   const LocalDateTime today = now.startOfDay();
   const int64_t todayNo = today.dayNumber();
   const int64_t endNo = todayNo + 30;
-  std::map<int64_t, std::vector<AgendaEntry>> days;
+  // One list per day from today to the window's end; the late gather under today.
+  std::vector<std::vector<AgendaEntry>> days(static_cast<size_t>(endNo - todayNo) + 1);
 
   auto add = [&](const OptDate& d, AgendaEntry e) {
     if (!d) return;
@@ -57,7 +57,7 @@ std::vector<AgendaDay> agenda(const std::vector<Appointment>& appointments, cons
       e.overdue = true;
       day = todayNo;
     }
-    days[day].push_back(std::move(e));
+    days[static_cast<size_t>(day - todayNo)].push_back(std::move(e));
   };
 
   for (const Appointment& a : appointments) {
@@ -82,6 +82,7 @@ std::vector<AgendaDay> agenda(const std::vector<Appointment>& appointments, cons
     uint32_t kind;
   };
   std::vector<Due> due;
+  bool idsInOrder = true;
   for (size_t i = 0; i < cares.size(); ++i) {
     const CareVehicle& c = cares[i];
     if (!c.remindOn) continue;
@@ -90,11 +91,27 @@ std::vector<AgendaDay> agenda(const std::vector<Appointment>& appointments, cons
       if (!d) continue;
       const int64_t day = d->dayNumber();
       if (day - todayNo > 30 || day - todayNo < -kAgendaOverdueDays) continue;
+      if (!due.empty() && c.id < due.back().careId) idsInOrder = false;
       due.push_back({day, c.id, static_cast<uint32_t>(i), static_cast<uint32_t>(k)});
     }
   }
-  std::stable_sort(due.begin(), due.end(),
-                   [](const Due& a, const Due& b) { return a.day != b.day ? a.day < b.day : a.careId < b.careId; });
+  // By day, then id, keeping the order they were made in: bucketed per day
+  // (the window is short); a day needs sorting only when the ids do not rise
+  // along the list.
+  {
+    const int64_t firstDay = todayNo - kAgendaOverdueDays;
+    std::vector<uint32_t> dayStart(static_cast<size_t>(30 + kAgendaOverdueDays) + 2, 0);
+    for (const Due& d : due) ++dayStart[static_cast<size_t>(d.day - firstDay) + 1];
+    for (size_t i = 1; i < dayStart.size(); ++i) dayStart[i] += dayStart[i - 1];
+    std::vector<Due> sorted(due.size());
+    std::vector<uint32_t> next(dayStart.begin(), dayStart.end() - 1);
+    for (const Due& d : due) sorted[next[static_cast<size_t>(d.day - firstDay)]++] = d;
+    due.swap(sorted);
+    if (!idsInOrder)
+      for (size_t i = 0; i + 1 < dayStart.size(); ++i)
+        std::stable_sort(due.begin() + dayStart[i], due.begin() + dayStart[i + 1],
+                         [](const Due& a, const Due& b) { return a.careId < b.careId; });
+  }
   for (const Due& item : due) {
     const CareVehicle& c = cares[item.care];
     AgendaEntry e;
@@ -120,12 +137,13 @@ std::vector<AgendaDay> agenda(const std::vector<Appointment>& appointments, cons
   }
 
   std::vector<AgendaDay> out;
-  out.reserve(days.size());
-  for (auto& [day, entries] : days) {
+  for (size_t i = 0; i < days.size(); ++i) {
+    if (days[i].empty()) continue;
+    const int64_t day = todayNo + static_cast<int64_t>(i);
     AgendaDay d;
     d.date = LocalDateTime::fromMicros(day * LocalDateTime::kMicrosPerDay);
     d.today = day == todayNo;
-    d.entries = std::move(entries);
+    d.entries = std::move(days[i]);
     out.push_back(std::move(d));
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "core/text/text_util.h"
 #include "core/json/read_rules.h"
@@ -67,6 +68,43 @@ uint32_t kindIndex(std::string_view what) {
   return static_cast<uint32_t>(kCareWhat.size());
 }
 
+// The places of each customer vehicle id in the list, first to last. Ids are
+// usually small and dense: a table indexed by id then; a hash map otherwise.
+class IdPlaces {
+ public:
+  explicit IdPlaces(const std::vector<CareVehicle>& cares) : next_(cares.size(), kNone) {
+    int64_t maxId = -1;
+    bool dense = true;
+    for (const CareVehicle& c : cares) {
+      if (c.id < 0) dense = false;
+      maxId = std::max(maxId, c.id);
+    }
+    dense = dense && maxId < static_cast<int64_t>(4 * cares.size() + 1024);
+    if (dense) table_.assign(static_cast<size_t>(maxId + 1), kNone);
+    else map_.reserve(cares.size());
+    // From the end, so each chain runs in list order.
+    for (size_t i = cares.size(); i-- > 0;) {
+      uint32_t& head = dense ? table_[static_cast<size_t>(cares[i].id)] : map_.try_emplace(cares[i].id, kNone).first->second;
+      next_[i] = head;
+      head = static_cast<uint32_t>(i);
+    }
+    dense_ = dense;
+  }
+  uint32_t first(int64_t id) const {
+    if (dense_) return id >= 0 && static_cast<size_t>(id) < table_.size() ? table_[static_cast<size_t>(id)] : kNone;
+    const auto it = map_.find(id);
+    return it == map_.end() ? kNone : it->second;
+  }
+  uint32_t next(uint32_t place) const { return next_[place]; }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  bool dense_ = false;
+  std::vector<uint32_t> table_;
+  std::unordered_map<int64_t, uint32_t> map_;
+  std::vector<uint32_t> next_;
+};
+
 }  // namespace
 
 std::string careWhatLabel(std::string_view what) {
@@ -103,6 +141,9 @@ std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::
     uint32_t kind;
   };
   std::vector<Candidate> found;
+  // Made in list order; when the ids rise along the list, that is already the
+  // order within a day and no day needs sorting.
+  bool idsInOrder = true;
   for (size_t i = 0; i < cares.size(); ++i) {
     const CareVehicle& c = cares[i];
     if (!c.remindOn) continue;
@@ -112,45 +153,37 @@ std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::
       const int64_t day = d->dayNumber();
       const int64_t days = day - today;
       if (days > 30 || days < -overdueDays) continue;
+      if (!found.empty() && c.id < found.back().careId) idsInOrder = false;
       found.push_back({day, c.id, static_cast<uint32_t>(i), static_cast<uint32_t>(k)});
     }
   }
   // By date, then id, then the list's order and the table order. Dates lie in
-  // a short window, so they are bucketed per day and only each day is sorted;
-  // a very long look-back falls back to one sort.
+  // a short window, so they are bucketed per day (keeping the order they were
+  // made in) and only each day is sorted, when it needs it; a very long
+  // look-back falls back to one sort.
   const auto byIdInDay = [](const Candidate& a, const Candidate& b) {
     if (a.careId != b.careId) return a.careId < b.careId;
     return a.care != b.care ? a.care < b.care : a.kind < b.kind;
   };
   const int64_t firstDay = today - overdueDays;
   const uint64_t windowDays = static_cast<uint64_t>(overdueDays) + 31;
-  std::vector<uint32_t> dayStart;  // index of each day's first item; one more at the end
   if (windowDays <= 4 * static_cast<uint64_t>(found.size()) + 1024) {
-    dayStart.assign(windowDays + 1, 0);
+    std::vector<uint32_t> dayStart(windowDays + 1, 0);  // index of each day's first item; one more at the end
     for (const Candidate& f : found) ++dayStart[static_cast<size_t>(f.day - firstDay) + 1];
     for (size_t d = 1; d < dayStart.size(); ++d) dayStart[d] += dayStart[d - 1];
     std::vector<Candidate> sorted(found.size());
     std::vector<uint32_t> next(dayStart.begin(), dayStart.end() - 1);
     for (const Candidate& f : found) sorted[next[static_cast<size_t>(f.day - firstDay)]++] = f;
     found.swap(sorted);
-    for (size_t d = 0; d + 1 < dayStart.size(); ++d)
-      if (dayStart[d + 1] - dayStart[d] > 1)
-        std::sort(found.begin() + dayStart[d], found.begin() + dayStart[d + 1], byIdInDay);
+    if (!idsInOrder)
+      for (size_t d = 0; d + 1 < dayStart.size(); ++d)
+        if (dayStart[d + 1] - dayStart[d] > 1)
+          std::sort(found.begin() + dayStart[d], found.begin() + dayStart[d + 1], byIdInDay);
   } else {
     std::sort(found.begin(), found.end(), [&](const Candidate& a, const Candidate& b) {
       return a.day != b.day ? a.day < b.day : byIdInDay(a, b);
     });
   }
-  // The items of one day.
-  const auto dayRange = [&](int64_t day) -> std::pair<size_t, size_t> {
-    if (!dayStart.empty()) {
-      const size_t d = static_cast<size_t>(day - firstDay);
-      return {dayStart[d], dayStart[d + 1]};
-    }
-    auto [lo, hi] = std::equal_range(found.begin(), found.end(), Candidate{day, 0, 0, 0},
-                                     [](const Candidate& a, const Candidate& b) { return a.day < b.day; });
-    return {static_cast<size_t>(lo - found.begin()), static_cast<size_t>(hi - found.begin())};
-  };
 
   std::vector<DueItem> out(found.size());
   for (size_t i = 0; i < found.size(); ++i) {
@@ -161,6 +194,15 @@ std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::
     item.due = LocalDateTime::fromMicros(f.day * LocalDateTime::kMicrosPerDay);
     item.days = f.day - today;
   }
+
+  // A reminder meets its item without a search: its vehicle id leads to the
+  // vehicle's places in the list (one, unless an id was given twice), and a
+  // place and a kind to the one item they can have.
+  constexpr uint32_t kNone = UINT32_MAX;
+  const size_t kinds = kCareWhat.size();
+  std::vector<uint32_t> itemAt(cares.size() * kinds, kNone);
+  for (size_t j = 0; j < found.size(); ++j) itemAt[found[j].care * kinds + found[j].kind] = static_cast<uint32_t>(j);
+  const IdPlaces places(cares);
   // The latest send date per vehicle id, kind and day, kept on the first
   // item under that key; of equal send dates the first in the list stays.
   for (const Reminder& r : reminders) {
@@ -168,14 +210,11 @@ std::vector<DueItem> dueItems(const std::vector<CareVehicle>& cares, const std::
     const int64_t day = r.dueDate->dayNumber();
     if (day - today > 30 || day - today < -overdueDays) continue;
     const uint32_t kind = kindIndex(r.what);
-    if (kind == kCareWhat.size()) continue;
-    const auto [lo, hi] = dayRange(day);
-    const auto end = found.begin() + static_cast<std::ptrdiff_t>(hi);
-    auto it = std::lower_bound(found.begin() + static_cast<std::ptrdiff_t>(lo), end, r.careId,
-                               [](const Candidate& a, int64_t id) { return a.careId < id; });
-    for (; it != end && it->careId == r.careId; ++it) {
-      if (it->kind != kind) continue;
-      const Reminder*& best = out[static_cast<size_t>(it - found.begin())].lastReminder;
+    if (kind == kinds) continue;
+    for (uint32_t place = places.first(r.careId); place != kNone; place = places.next(place)) {
+      const uint32_t j = itemAt[place * kinds + kind];
+      if (j == kNone || found[j].day != day) continue;
+      const Reminder*& best = out[j].lastReminder;
       if (!best || *r.onDate > *best->onDate) best = &r;
       break;
     }

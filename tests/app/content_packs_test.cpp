@@ -89,7 +89,7 @@ class ContentRefreshTest : public ::testing::Test {
     ASSERT_TRUE(web.listening());
     ASSERT_TRUE(dir.isValid());
     qputenv("MOTORS_WEB_BASE", web.base());
-    setFamilyPreferences(&prefs);
+    setFamilyPreferences(sharedPrefs);
     setFamilyClock([] { return std::int64_t(1'780'000'000'000); });
     setVeskContentDirForTests(dir.path() + "/vesk_content");
     resetVeskContentForTests();
@@ -122,7 +122,8 @@ class ContentRefreshTest : public ::testing::Test {
 
   FamilyStandIn web;
   QTemporaryDir dir;
-  MemoryPreferences prefs;
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs = *sharedPrefs;
 };
 
 TEST_F(ContentRefreshTest, StoresCheckedFilesWithTheirVersionsOncePerRun) {

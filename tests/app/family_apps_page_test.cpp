@@ -122,7 +122,7 @@ class FamilyPageTest : public ::testing::Test {
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     qputenv("APPDATA", config.path().toUtf8());
     qputenv("MOTORS_WEB_BASE", host.base().toUtf8());
-    setFamilyPreferences(&prefs);
+    setFamilyPreferences(sharedPrefs);
     resetVeskRegistryForTests();
     veskUpdateCount().set(0);
     setVeskProfileOf([] { return VeskProfile{}; });
@@ -178,7 +178,8 @@ class FamilyPageTest : public ::testing::Test {
   QTemporaryDir config;
   QByteArray oldConfig, oldAppData;
   FamilyHost host;
-  MemoryPreferences prefs;
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs = *sharedPrefs;
   VeskAppsPage* page = nullptr;
   QList<QUrl> opened;
   bool openerAnswer = true;

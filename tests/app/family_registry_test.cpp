@@ -87,7 +87,7 @@ class FamilyRegistryTest : public ::testing::Test {
     resetVeskRegistryForTests();
     savedBase = qgetenv(kWebBaseEnv);
     qputenv(kWebBaseEnv, host.base().toUtf8());
-    setFamilyPreferences(&prefs);
+    setFamilyPreferences(sharedPrefs);
     setFamilyClock([] { return kNowMs; });
     savedOpener = urlOpener();
     urlOpener() = [this](const QUrl& url) {
@@ -119,7 +119,8 @@ class FamilyRegistryTest : public ::testing::Test {
   }
 
   RegistryHost host;
-  MemoryPreferences prefs;
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs = *sharedPrefs;
   QByteArray savedBase;
   UrlOpener savedOpener;
   QList<QUrl> opened;

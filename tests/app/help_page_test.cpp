@@ -68,8 +68,9 @@ TEST(HelpDocument, TheBuiltInDocumentHasSevenCompleteTopics) {
 }
 
 TEST(HelpDocument, SavedTopicsWinOverTheBuiltInOnesOnlyWhenUsable) {
-  MemoryPreferences prefs;
-  setFamilyPreferences(&prefs);
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs = *sharedPrefs;
+  setFamilyPreferences(sharedPrefs);
   const QStringList builtIn = idsOf(veskHelpDecode(veskHelpBuiltInDocument()));
   EXPECT_EQ(idsOf(veskHelpSaved()), builtIn);
   for (const char* unusable : {"", "[]", "{\"topics\":[]}", "[1,2]", "broken"}) {
@@ -111,7 +112,7 @@ class HelpPageTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(web.listening());
     qputenv("MOTORS_WEB_BASE", web.base());
-    setFamilyPreferences(&prefs);
+    setFamilyPreferences(sharedPrefs);
     opened.clear();
     savedOpener = urlOpener();
     urlOpener() = [this](const QUrl& url) {
@@ -166,7 +167,8 @@ class HelpPageTest : public ::testing::Test {
   }
 
   FamilyStandIn web;
-  MemoryPreferences prefs;
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs = *sharedPrefs;
   std::unique_ptr<VeskHelpPage> page;
   QList<QUrl> opened;
   UrlOpener savedOpener;

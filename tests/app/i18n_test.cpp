@@ -104,6 +104,30 @@ TEST_F(I18nTest, DamagedCatalogueLeavesEverythingInEnglishButLanguagesStillSwitc
   }
 }
 
+// Only the chosen language is taken from the catalogue: each switch reads that
+// language's texts and nothing of the one before.
+TEST_F(I18nTest, EachSwitchReadsOnlyTheChosenLanguage) {
+  initI18nFromText(kCatalogue, &prefs);
+  EXPECT_EQ(t("Save"), "Save");
+  const struct {
+    const char* lang;
+    const char* save;
+    const char* cancel;
+  } steps[] = {
+      {"hi", "सहेजें", "रद्द करें"}, {"ta", "சேமி", "Cancel"}, {"en", "Save", "Cancel"},
+      {"mr", "Save", "Cancel"},    {"hi", "सहेजें", "रद्द करें"},
+  };
+  for (const auto& step : steps) {
+    setLang(step.lang);
+    EXPECT_EQ(t("Save"), QString::fromUtf8(step.save)) << step.lang;
+    EXPECT_EQ(t("Cancel"), QString::fromUtf8(step.cancel)) << step.lang;
+  }
+  // A new catalogue replaces the old one for the language already chosen.
+  initI18nFromText(R"({"hi": {"Save": "बचाएं"}})", &prefs);
+  EXPECT_EQ(t("Save"), QString::fromUtf8("बचाएं"));
+  EXPECT_EQ(t("Cancel"), "Cancel");
+}
+
 TEST_F(I18nTest, LanguagesAreTheSeventeenInMenuOrder) {
   const auto langs = languages();
   ASSERT_EQ(langs.size(), 17u);

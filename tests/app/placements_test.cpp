@@ -119,7 +119,7 @@ class PlacementsTest : public ::testing::Test {
     applyHudTheme(Brightness::Dark);
     savedBase_ = qgetenv("MOTORS_WEB_BASE");
     qputenv("MOTORS_WEB_BASE", server.base().toUtf8());
-    setFamilyPreferences(&prefs);
+    setFamilyPreferences(sharedPrefs);
     setFamilyClock([this] { return now; });
     veskPlaces().resetForTests();
     savedOpener_ = urlOpener();
@@ -168,7 +168,8 @@ class PlacementsTest : public ::testing::Test {
   }
 
   TinyServer server;
-  MemoryPreferences prefs;
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs = *sharedPrefs;
   std::int64_t now = kTarget - 3 * kDay;
   QStringList opened;
   QWidget* window = nullptr;

@@ -72,7 +72,7 @@ class SelfUpdate : public ::testing::Test {
     ASSERT_TRUE(tmp_.isValid());
     oldTmp_ = platform::envVar(kTempFolderVar);
     platform::setEnvVar(kTempFolderVar, tmp_.path().toUtf8().toStdString());
-    setFamilyPreferences(&prefs_);
+    setFamilyPreferences(sharedPrefs_);
     setVeskUpdatePublicKeyForTests(kTestKey);
     QDir(tmp_.path()).mkpath("program");
     // A process that has already ended: the scripts started here do not wait for anyone.
@@ -141,7 +141,8 @@ class SelfUpdate : public ::testing::Test {
 
   QTemporaryDir tmp_;
   std::optional<std::string> oldTmp_;
-  MemoryPreferences prefs_;
+  std::shared_ptr<MemoryPreferences> sharedPrefs_ = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs_ = *sharedPrefs_;
   std::vector<int> quits_;
 };
 

@@ -52,7 +52,7 @@ class SharedProfileTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     config.set(dir.path().toUtf8());
     resetVeskRegistryForTests();
-    setFamilyPreferences(&prefs);
+    setFamilyPreferences(sharedPrefs);
     setFamilyClock([] { return kNowMs; });
   }
   void TearDown() override {
@@ -82,7 +82,8 @@ class SharedProfileTest : public ::testing::Test {
   QTemporaryDir dir;
   EnvVar config{"XDG_CONFIG_HOME"};
   EnvVar home{"HOME"};
-  MemoryPreferences prefs;
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs = *sharedPrefs;
 };
 
 TEST_F(SharedProfileTest, FileLivesInTheUsersConfigFolder) {

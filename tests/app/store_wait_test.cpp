@@ -48,7 +48,7 @@ class FamilyPreferencesKept {
   ~FamilyPreferencesKept() { setFamilyPreferences(old_); }
 
  private:
-  Preferences* old_ = familyPreferences();
+  std::shared_ptr<Preferences> old_ = familyPreferences();
 };
 
 TEST(StoreWait, TheWindowWaitsForABusyStoreAndOpensItOnceFree) {

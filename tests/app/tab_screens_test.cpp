@@ -29,6 +29,8 @@
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"
 #include "core/vehicles/sale_figures.h"
+#include "core/figures/kpis.h"
+#include "core/format/format.h"
 
 namespace motors {
 namespace {
@@ -503,6 +505,43 @@ TEST_F(TabScreensTest, SalesTotalsAndHistory) {
   EXPECT_EQ(stat("sales.stat.2"), u("₹0"));
 }
 
+// A change while Sales is shown updates the totals and only the rows whose
+// sale or vehicle changed; an edit of a sold vehicle's cost moves its row's profit.
+TEST_F(TabScreensTest, SalesChangeUpdatesTotalsAndTheRowsItTouches) {
+  Sale loss = makeSale(vehicle(1), 400000, "Ravi", "", "cash", LocalDateTime::now());
+  store().sellVehicle(1, loss, 0);
+  open<SalesScreen>();
+  ASSERT_EQ(cards().size(), 2);
+  QWidget* stats = screen->findChild<QWidget*>("sales.stats");
+  QWidget* ravi = card(0);
+  QWidget* other = card(1);
+  const QString before = text(ravi, "profit");
+
+  // Something the list does not show: nothing of it is built again.
+  Expense e;
+  e.amount = 100;
+  e.onDate = LocalDateTime::now();
+  store().addExpense(e);
+  EXPECT_EQ(screen->findChild<QWidget*>("sales.stats"), stats);
+  EXPECT_EQ(card(0), ravi);
+  EXPECT_EQ(card(1), other);
+
+  // The sold vehicle's cost: its row shows the new profit, the totals follow.
+  Vehicle v = vehicle(1);
+  v.acqCost -= 10000;
+  store().saveVehicle(v);
+  EXPECT_NE(text(card(0), "profit"), before);
+  EXPECT_EQ(text(card(0), "profit"),
+            QStringLiteral("profit ") + QString::fromStdString(moneyShort(saleProfit(store(), store().sales()[1]))));
+  EXPECT_EQ(card(1), other);
+  EXPECT_EQ(screen->findChild<QWidget*>("sales.stats"), stats);
+  EXPECT_EQ(stat("sales.stat.2"), QString::fromStdString(moneyShort(salesTotals(store()).grossProfit)));
+
+  store().clearAll();
+  EXPECT_EQ(emptyMessage(), u("No sales recorded yet."));
+  EXPECT_EQ(stat("sales.stat.0"), u("0"));
+}
+
 // ---- service ----
 
 TEST_F(TabScreensTest, ServiceCardsByStatusWithTheirBills) {
@@ -795,6 +834,63 @@ TEST_F(TabScreensTest, BooksProfitAndLossAndExpenses) {
   pnl = screen->findChild<QWidget*>("books.pnl");
   EXPECT_EQ(text(pnl, "net"), u("₹0"));
   EXPECT_EQ(colourOf(pnl, "net"), pal().success);
+}
+
+// A store change while Books is shown updates the figures and the changed rows
+// in place: the card of figures and the rows of untouched expenses stay the
+// same widgets, so a change costs the UI thread the change, not the list.
+TEST_F(TabScreensTest, BooksChangeUpdatesInPlaceAndKeepsTheRows) {
+  open<BooksScreen>();
+  QWidget* pnl = screen->findChild<QWidget*>("books.pnl");
+  ASSERT_NE(pnl, nullptr);
+  ASSERT_GE(cards().size(), 2);
+  QWidget* first = card(0);
+  QWidget* second = card(1);
+  const int64_t secondId = second->property("expenseId").toLongLong();
+
+  const Job* job = nullptr;
+  for (const Job& j : store().jobs())
+    if (j.status != "cancelled") job = &j;
+  ASSERT_NE(job, nullptr);
+  Job changed = *job;
+  changed.labourCharge += 1234;
+  store().saveJob(changed);
+  const MotorKpis k = computeKpis(store(), LocalDateTime::now());
+  EXPECT_EQ(screen->findChild<QWidget*>("books.pnl"), pnl);
+  EXPECT_EQ(text(pnl, "serviceProfit"), QString::fromStdString(moneyExact(k.serviceProfit)));
+  EXPECT_EQ(text(pnl, "net"), QString::fromStdString(moneyExact(k.netProfit)));
+  EXPECT_EQ(card(0), first);
+  EXPECT_EQ(card(1), second);
+
+  // The first expense removed: the next one moves up.
+  const int64_t firstId = first->property("expenseId").toLongLong();
+  store().deleteExpense(firstId);
+  EXPECT_EQ(card(0)->property("expenseId").toLongLong(), secondId);
+
+  // The last expense gone: the empty state, and the figures at nothing spent.
+  while (!store().expenses().empty()) store().deleteExpense(store().expenses()[0].id);
+  EXPECT_EQ(emptyMessage(), u("No expenses logged yet."));
+  EXPECT_EQ(list()->itemCount(), 0);
+  EXPECT_EQ(text(pnl, "expenses"), u("₹0"));
+  // One added again: the empty state goes and the row shows.
+  Expense fresh;
+  fresh.category = "rent";
+  fresh.amount = 900;
+  fresh.onDate = LocalDateTime::now();
+  store().addExpense(fresh);
+  EXPECT_EQ(screen->findChild<EmptyState*>(), nullptr);
+  ASSERT_EQ(list()->itemCount(), 1);
+  EXPECT_EQ(text(card(0), "amount"), u("₹900"));
+  EXPECT_EQ(screen->findChild<QWidget*>("books.pnl"), pnl);
+
+  // A language change builds the card again in the new language.
+  initI18nFromText(R"({"hi": {"Net profit": "शुद्ध लाभ"}})", nullptr);
+  setLang(QStringLiteral("hi"));
+  pnl = screen->findChild<QWidget*>("books.pnl");
+  EXPECT_EQ(text(pnl, "net.label"), u("शुद्ध लाभ"));
+  setLang(QStringLiteral("en"));
+  initI18nFromText({}, nullptr);
+  EXPECT_EQ(text(screen->findChild<QWidget*>("books.pnl"), "net.label"), u("Net profit"));
 }
 
 TEST_F(TabScreensTest, TextsFollowTheLanguage) {

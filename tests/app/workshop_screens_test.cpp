@@ -8,6 +8,8 @@
 #include <QWheelEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -929,6 +931,103 @@ TEST_F(WorkshopScreensTest, TheWheelOverAnUnfocusedDropDownLeavesItAlone) {
   combo->setFocus();
   wheel();
   EXPECT_EQ(combo->currentIndex(), 1);
+}
+
+// The parts of the "from stock" field as its popup of matches lists them now.
+QStringList matchesShown(QComboBox* combo) {
+  QStringList out;
+  QCompleter* completer = combo->completer();
+  if (!completer || !completer->popup()->isVisible()) return out;
+  for (int i = 0; i < completer->completionCount(); ++i) {
+    completer->setCurrentRow(i);
+    out << completer->currentCompletion();
+  }
+  return out;
+}
+
+// Typing into the "from stock" field filters the parts by any part of their
+// label, whatever the case; arrows and Enter pick one, which fills the line
+// and is issued from stock on save. Text naming no part never stands for one.
+TEST_F(WorkshopScreensTest, PartPickerFiltersAsTypedAndPicksByKeys) {
+  const Part oil = addPart("Engine oil", 10, 2, 300, 400);
+  addPart("Gear oil", 4, 1, 220, 350);
+  addPart("Coolant", 5, 1, 120, 200);
+  addJob("Asha", "KA01 AB 1234", "open");
+  open<ServiceScreen>();
+
+  ASSERT_TRUE(chooseFromMenu(card(0), "part"));
+  auto* combo = field<QComboBox>("line.part");
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus();
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("OIL"));
+  EXPECT_EQ(matchesShown(combo), (QStringList{u("Engine oil  (10 pcs)"), u("Gear oil  (4 pcs)")}));
+  // Down to the first match, Enter picks it; the popup goes, the form stays.
+  QWidget* popup = combo->completer()->popup();
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(popup->isVisible());
+  ASSERT_NE(sheet(), nullptr);
+  EXPECT_EQ(combo->currentData().toLongLong(), oil.id);
+  EXPECT_EQ(fieldText("line.name"), u("Engine oil"));
+  EXPECT_EQ(fieldText("line.rate"), u("400"));
+  type("line.qty", "3");
+  press(Qt::Key_Return, "line.qty");
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(stockOf(oil.id), 7);
+  ASSERT_EQ(store().jobParts().size(), 1u);
+  EXPECT_EQ(store().jobParts()[0].partId, oil.id);
+
+  // Text that names no part: leaving the field shows the free item again and
+  // the line saved is a free one, with no stock moved.
+  ASSERT_TRUE(chooseFromMenu(card(0), "part"));
+  combo = field<QComboBox>("line.part");
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus();
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("brake pads"));
+  EXPECT_EQ(matchesShown(combo), QStringList());
+  type("line.name", "Brake pads (outside)");
+  EXPECT_EQ(combo->lineEdit()->text(), u("Ad-hoc item (type below)"));
+  EXPECT_FALSE(combo->currentData().isValid());
+  type("line.rate", "900");
+  press(Qt::Key_Return, "line.rate");
+  EXPECT_EQ(sheet(), nullptr);
+  ASSERT_EQ(store().jobParts().size(), 2u);
+  EXPECT_EQ(store().jobParts()[1].partId, std::nullopt);
+  EXPECT_EQ(stockOf(oil.id), 7);
+}
+
+// An order line picks its part the same way, and a form over thousands of
+// parts builds none of their rows until they are shown.
+TEST_F(WorkshopScreensTest, OrderLinePartPickerOverManyParts) {
+  Vendor alpha;
+  alpha.name = "Alpha";
+  const Vendor v = store().addVendor(alpha);
+  for (int i = 1; i <= 4000; ++i) addPart(("Part " + std::to_string(i)).c_str(), i % 7, 1, 10, 20);
+  PurchaseOrder po;
+  po.vendorId = v.id;
+  store().addPO(po);
+  open<PurchaseScreen>();
+  ASSERT_TRUE(chooseFromMenu(card(0), "line"));
+  auto* combo = field<QComboBox>("poLine.part");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 4001);
+  combo->setFocus();
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), QStringLiteral("part 3999"));
+  EXPECT_EQ(matchesShown(combo), QStringList{u("Part 3999  (2 pcs)")});
+  QWidget* popup = combo->completer()->popup();
+  QTest::keyClick(popup, Qt::Key_Down);
+  QTest::keyClick(popup, Qt::Key_Return);
+  EXPECT_EQ(fieldText("poLine.name"), u("Part 3999"));
+  type("poLine.qty", "5");
+  press(Qt::Key_Return, "poLine.qty");
+  EXPECT_EQ(sheet(), nullptr);
+  ASSERT_EQ(store().poLines().size(), 1u);
+  EXPECT_EQ(store().poLines()[0].partId, store().parts()[3998].id);
+  EXPECT_EQ(store().poLines()[0].qty, 5);
 }
 
 TEST_F(WorkshopScreensTest, JobPaymentTakesItsModeAndAPaidDeliveredJobIsLocked) {

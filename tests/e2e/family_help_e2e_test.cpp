@@ -46,7 +46,7 @@ class FamilyHelpE2E : public webhost_e2e::WebhostTest {
   void SetUp() override {
     WebhostTest::SetUp();
     ASSERT_TRUE(device.isValid());
-    setFamilyPreferences(&prefs);
+    setFamilyPreferences(sharedPrefs);
     resetVeskContentForTests();
     setVeskContentDirForTests(device.path() + "/vesk_content");
   }
@@ -79,7 +79,8 @@ class FamilyHelpE2E : public webhost_e2e::WebhostTest {
   }
 
   QTemporaryDir device;  // the app's side: its content folder
-  MemoryPreferences prefs;
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+  MemoryPreferences& prefs = *sharedPrefs;
   std::unique_ptr<VeskHelpPage> page;
 };
 

@@ -40,7 +40,7 @@ class FamilyPlacesE2E : public webhost_e2e::WebhostTest {
     std::ofstream(file_) << kPlacements;
     applyHudTheme(Brightness::Dark);
     savedBase_ = qgetenv("MOTORS_WEB_BASE");
-    setFamilyPreferences(&prefs);
+    setFamilyPreferences(sharedPrefs);
     setFamilyClock([this] { return now; });
     veskPlaces().resetForTests();
   }
@@ -77,7 +77,9 @@ class FamilyPlacesE2E : public webhost_e2e::WebhostTest {
     return w && w->isVisibleTo(window);
   }
 
-  MemoryPreferences prefs;
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+
+  MemoryPreferences& prefs = *sharedPrefs;
   std::int64_t now = QDateTime::fromString(QStringLiteral("2026-12-20T10:00:00+05:30"), Qt::ISODate)
                          .toMSecsSinceEpoch();
   QWidget* window = nullptr;

@@ -32,7 +32,7 @@ class FamilyRegistryE2E : public webhost_e2e::WebhostTest {
   void SetUp() override {
     WebhostTest::SetUp();
     resetVeskRegistryForTests();
-    setFamilyPreferences(&prefs);
+    setFamilyPreferences(sharedPrefs);
   }
   void TearDown() override {
     resetVeskRegistryForTests();
@@ -57,7 +57,9 @@ class FamilyRegistryE2E : public webhost_e2e::WebhostTest {
     return path.string();
   }
 
-  MemoryPreferences prefs;
+  std::shared_ptr<MemoryPreferences> sharedPrefs = std::make_shared<MemoryPreferences>();
+
+  MemoryPreferences& prefs = *sharedPrefs;
   QString base;
 };
 

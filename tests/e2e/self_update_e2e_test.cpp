@@ -132,8 +132,8 @@ class SelfUpdateE2e : public WebhostTest {
     package_ = zip.bytes();
     writeFile(dir_ / "updates" / name_, package_);
 
-    prefs_ = std::make_unique<motors::MemoryPreferences>();
-    motors::setFamilyPreferences(prefs_.get());
+    prefs_ = std::make_shared<motors::MemoryPreferences>();
+    motors::setFamilyPreferences(prefs_);
     motors::resetVeskRegistryForTests();
     motors::resetVeskSelfUpdateForTests();
     motors::VeskProgram program;
@@ -220,7 +220,7 @@ class SelfUpdateE2e : public WebhostTest {
   std::string package_;
   fs::path program_;
   QByteArray oldTmp_;
-  std::unique_ptr<motors::MemoryPreferences> prefs_;
+  std::shared_ptr<motors::MemoryPreferences> prefs_;
   std::vector<int> quits_;
   QProcess running_;
 };
