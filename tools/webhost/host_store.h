@@ -155,6 +155,8 @@ class HostStore {
   struct Item {
     Json body;
     bool deleted = false;
+    std::int64_t seq = 0;
+    std::int64_t origin = 0;
   };
 
   void createSchema();

@@ -1,6 +1,7 @@
 #include "web_server.h"
 
 #include "host_crypto.h"
+#include "http_front.h"
 #include "log_text.h"
 #include "pages.h"
 #include "public_forms.h"
@@ -139,10 +140,12 @@ WebHost::WebHost(HostStore& store, const HistoryBook& history, const HostConfig&
       accounts_(limits.account, clock),
       clients_(limits.client, clock),
       pages_(limits.pagesPerMinute, 60, clock),
-      forms_(limits.formsPerWindow, limits.formWindowSeconds, clock) {}
+      forms_(limits.formsPerWindow, limits.formWindowSeconds, clock),
+      trustProxy_(limits.trustProxy),
+      hashing_(limits.hashThreads, limits.hashQueue) {}
 
-std::string WebHost::clientOf(const Request& req) {
-  std::string forwarded = req.get_header_value("X-Forwarded-For");
+std::string WebHost::clientOf(const Request& req, bool trustProxy) {
+  std::string forwarded = trustProxy ? req.get_header_value("X-Forwarded-For") : std::string();
   if (!forwarded.empty()) {
     auto comma = forwarded.rfind(',');
     std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
@@ -192,6 +195,11 @@ bool WebHost::throttled(const std::string& account, const std::string& client, R
   return true;
 }
 
+HashPool::Outcome WebHost::checkPassword(const std::string& password, const std::string& hash) {
+  const int fd = HttpFront::currentConnection();
+  return hashing_.verify(password, hash, [fd] { return HttpFront::peerClosed(fd); });
+}
+
 void WebHost::login(const Request& req, const std::string& text, Response& res) {
   auto body = jsonObject(text, res);
   if (!body) return;
@@ -207,14 +215,21 @@ void WebHost::login(const Request& req, const std::string& text, Response& res) 
   accounts_.fail(*name);
   clients_.fail(client);
   auto account = store_.account(*name);
-  if (!account) {
-    verifyPassword(*password, decoyHash());
-    send(res, failure(401, kWrongLogin));
-    return;
-  }
-  if (!verifyPassword(*password, account->passwordHash)) {
-    send(res, failure(401, kWrongLogin));
-    return;
+  switch (checkPassword(*password, account ? account->passwordHash : decoyHash())) {
+    case HashPool::Outcome::Match:
+      if (account) break;
+      [[fallthrough]];
+    case HashPool::Outcome::NoMatch:
+      send(res, failure(401, kWrongLogin));
+      return;
+    case HashPool::Outcome::Busy:
+    case HashPool::Outcome::Gone:
+      // Not a guess that was checked: it does not count.
+      accounts_.forgive(*name);
+      clients_.forgive(client);
+      res.set_header("Retry-After", "1");
+      send(res, failure(503, "The website is busy. Please try again in a moment."));
+      return;
   }
   clients_.forgive(client);
   if (account->hasTotp) {
