@@ -137,7 +137,9 @@ TEST_F(SlowClientTest, SlowClientsCostOnlyThemselves) {
     a.sync();
     times.push_back(msSince(start));
   }
-  EXPECT_LT(*std::max_element(times.begin(), times.end()), 500.0) << "other clients are answered at once";
+  // Held up by the trickling clients, an answer would wait for their deadline (3 s).
+  EXPECT_LT(median(times), 100.0) << "other clients are answered at once";
+  EXPECT_LT(*std::max_element(times.begin(), times.end()), 2000.0);
 
   // A request that has not arrived whole by its deadline is turned away, however busy its sender.
   std::this_thread::sleep_for(std::chrono::seconds(3));

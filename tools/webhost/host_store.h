@@ -133,6 +133,9 @@ class HostStore {
   std::optional<StoredPhoto> publicPhoto(const std::string& vehicleToken, const std::string& photoUid);
   // An open showroom: {"slug", "profile", "vehicles": [vehicle + "first_photo"], "parts": [...]}.
   std::optional<Json> showroom(const std::string& slug);
+  // The shop's change number while its showroom is open (a page made at this number is still
+  // right), else nullopt.
+  std::optional<std::int64_t> showroomVersion(const std::string& slug);
   // Records what a customer sent as an item of the host's own, so every device receives it.
   PublicOutcome addPublicEnquiry(const PublicEnquiry& e);
   PublicOutcome addPublicAppointment(const PublicAppointment& a);

@@ -319,6 +319,33 @@ void WebHost::historyCopy(const Request& req, const std::string& text, Response&
   send(res, store_.copyHistory(*session, *reg, entry ? *entry : kNotShared));
 }
 
+std::optional<std::string> WebHost::listingPage(bool parts, const std::string& slug, const std::string& src) {
+  // Pages held for all shops together; past this the cache starts afresh.
+  constexpr std::size_t kCacheBytes = 64u * 1024 * 1024;
+  auto version = store_.showroomVersion(slug);
+  if (!version) return std::nullopt;
+  const std::string key = (parts ? "p/" : "s/") + slug + "/" + src;
+  {
+    std::lock_guard lock(pagesMu_);
+    auto it = pageCache_.find(key);
+    if (it != pageCache_.end() && it->second.version == *version) return it->second.html;
+  }
+  auto showroom = store_.showroom(slug);
+  if (!showroom) return std::nullopt;
+  std::string html = parts ? partsPage(*showroom, src) : showroomPage(*showroom, src);
+  std::lock_guard lock(pagesMu_);
+  auto& entry = pageCache_[key];
+  pageCacheBytes_ -= entry.html.size();
+  if (pageCacheBytes_ + html.size() > kCacheBytes) {
+    pageCache_.clear();
+    pageCacheBytes_ = 0;
+  }
+  // Made from data at least as new as `version`: at worst it is made again on the next request.
+  pageCache_[key] = CachedPage{*version, html};
+  pageCacheBytes_ += html.size();
+  return html;
+}
+
 bool WebHost::pageAllowed(const Request& req, Response& res) {
   std::int64_t wait = pages_.take(clientOf(req));
   if (wait == 0) return true;
@@ -549,12 +576,10 @@ void WebHost::install(httplib::Server& server) {
                return job ? std::optional(jobPage(*job)) : std::nullopt;
              }));
   server.Get(R"(/motors/s/([0-9a-f]{24}))", publicPage([this](const Request& req, const std::string& src) {
-               auto showroom = store_.showroom(req.matches[1]);
-               return showroom ? std::optional(showroomPage(*showroom, src)) : std::nullopt;
+               return listingPage(false, req.matches[1], src);
              }));
   server.Get(R"(/motors/parts/([0-9a-f]{24}))", publicPage([this](const Request& req, const std::string& src) {
-               auto showroom = store_.showroom(req.matches[1]);
-               return showroom ? std::optional(partsPage(*showroom, src)) : std::nullopt;
+               return listingPage(true, req.matches[1], src);
              }));
   server.Get(R"(/motors/book/([0-9a-f]{24}))", publicPage([this](const Request& req, const std::string& src) {
                auto showroom = store_.showroom(req.matches[1]);

@@ -8,6 +8,9 @@
 
 #include <httplib.h>
 
+#include <mutex>
+#include <unordered_map>
+
 namespace webhost {
 
 inline constexpr const char* kCookieName = "vesk_session";
@@ -58,6 +61,8 @@ class WebHost {
   void publicEnquiry(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void publicAppointment(const httplib::Request& req, const std::string& body, httplib::Response& res);
   bool pageAllowed(const httplib::Request& req, httplib::Response& res);
+  // A shop's showroom or parts page: made once for each change number of the shop.
+  std::optional<std::string> listingPage(bool parts, const std::string& slug, const std::string& src);
 
   HostStore& store_;
   const HistoryBook& history_;
@@ -68,6 +73,13 @@ class WebHost {
   RateWindow forms_;
   const bool trustProxy_;
   HashPool hashing_;
+  struct CachedPage {
+    std::int64_t version = 0;
+    std::string html;
+  };
+  std::mutex pagesMu_;
+  std::unordered_map<std::string, CachedPage> pageCache_;
+  std::size_t pageCacheBytes_ = 0;
 };
 
 }  // namespace webhost
