@@ -80,14 +80,20 @@ double median(std::vector<double> v) {
 
 TEST_F(ShopTest, AnswersGoOutWithoutWaitingForTheClientsAcknowledgement) {
   Device a = signedIn("alice", "alice pass");
-  a.sync();
+  // One kept-alive connection that sends at once, as the app's does: any wait is the host's.
+  httplib::Client http("127.0.0.1", port_);
+  http.set_keep_alive(true);
+  http.set_tcp_nodelay(true);
+  const httplib::Headers cookie{{"Cookie", "vesk_session=" + a.token}};
+  const std::string noChanges = R"({"since": null, "changes": {}, "deleted": []})";
   std::vector<double> times;
   for (int i = 0; i < 40; ++i) {
     auto start = Clock::now();
-    a.sync();
+    auto r = http.Post("/api/v1/motors/sync", cookie, noChanges, "application/json");
     times.push_back(msSince(start));
+    ASSERT_TRUE(r && r->status == 200);
   }
-  // Held back for a delayed acknowledgement, every answer on a kept-alive connection takes 40 ms.
+  // Held back for a delayed acknowledgement, every answer after the first few takes 40 ms.
   EXPECT_LT(median(times), 20.0);
 }
 
@@ -348,6 +354,24 @@ TEST_F(ShopTest, ASenderWhoseAnswerWasLostGetsTheHostsTokensOnResend) {
   ASSERT_NE(itemOf(other, "vehicle", "v1"), nullptr);
   EXPECT_EQ((*itemOf(other, "vehicle", "v1"))["public_token"], publicToken);
   EXPECT_EQ((*itemOf(other, "vehicle", "v1"))["ask_price"], 450000);
+}
+
+TEST_F(ShopTest, AnExchangeThatChangesNothingWritesNothing) {
+  Device a = signedIn("alice", "alice pass");
+  a.sync({{"vehicle", {vehicle("v1", 500000)}}});
+  const fs::path wal = db_ + "-wal";
+  ASSERT_TRUE(fs::exists(wal));
+  const auto before = fs::file_size(wal);
+  const Json sameProfile{{"name", "Sharma Motors"}};
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(a.sync()["ok"], true);
+    EXPECT_EQ(a.sync(Json::object(), Json::array(), &sameProfile)["ok"], true);
+  }
+  EXPECT_EQ(fs::file_size(wal), before) << "nothing was committed to disk";
+  Json changed = a.sync({{"vehicle", {vehicle("v2", 1)}}});
+  EXPECT_GT(fs::file_size(wal), before) << "a real change still is";
+  Device r = signedIn("ravi", "ravi pass");
+  EXPECT_EQ(uidsOf(r.sync(), "vehicle"), (std::set<std::string>{"v1", "v2"}));
 }
 
 // ---- files on disk ----

@@ -255,6 +255,7 @@ Reply HostStore::exchange(const Session& s, const Json& request) {
   std::lock_guard lock(mu_);
   Transaction tx(db_);
   Shop shop = loadShop(s.shopId);
+  const std::int64_t seqBefore = shop.seq;
   // A cursor from before this database was made: start the device over from the beginning.
   if (since > shop.seq) since = 0;
 
@@ -306,7 +307,8 @@ Reply HostStore::exchange(const Session& s, const Json& request) {
       shop.profileOrigin = s.id;
     }
   }
-  saveShopSeq(shop);
+  // An exchange that changed nothing writes nothing (and waits for no disk).
+  if (shop.seq != seqBefore) saveShopSeq(shop);
 
   std::map<std::string, Json> byKind;
   Json deletedOut = Json::array();
