@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +81,8 @@ pid_t startHost(const std::vector<std::string>& args, int* port) {
   if (pipe(out) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    // The host goes with the benchmark, however that ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
@@ -294,7 +297,12 @@ int main(int argc, char** argv) {
       for (int v = 0; v < o.vehiclesPerShop; ++v) list.push_back(vehicleRecord("seed" + std::to_string(v), rng));
       auto r = d.sync(Json{{"vehicle", list}});
       if (!r || r->status != 200) return 1;
-      for (const auto& v : Json::parse(r->body)["records"]["vehicle"]) shop.vehicleTokens.push_back(v["public_token"]);
+      const Json answer = Json::parse(r->body);
+      for (const auto& v : answer["records"]["vehicle"]) shop.vehicleTokens.push_back(v["public_token"]);
+      if (shop.vehicleTokens.empty()) {
+        std::cerr << "no public vehicles came back for " << shop.user << "\n";
+        return 1;
+      }
       auto open = d.post("/api/v1/motors/showroom", R"({"on": true})");
       std::string url = Json::parse(open->body)["showroom"]["url"];
       shop.slug = url.substr(url.rfind('/') + 1);
@@ -341,7 +349,7 @@ int main(int argc, char** argv) {
   std::vector<int> weights;
   if (o.mix == "nochange") weights = {100, 0, 0, 0, 0, 0};
   else if (o.mix == "write") weights = {0, 100, 0, 0, 0, 0};
-  else weights = {50, 15, 15, 10, 5, 5};
+  else weights = {50, 15, 15, 10, 8, 2};
 
   std::atomic<bool> running{true};
   std::thread slow;
