@@ -3,10 +3,11 @@
 // enquiries and sign-ins). Prints requests per second, p50/p99 and errors for each kind.
 //
 //   webhost_load [--devices N] [--shops M] [--seconds S] [--mix default|nochange|write]
-//                [--slow K] [--signin-burst K] [--enquiries K] [--vehicles K] [--host-arg ARG ...]
+//                [--slow K] [--signin-burst K [--burst-wrong]] [--enquiries K] [--vehicles K]
+//                [--host-arg ARG ...]
 //
 // --slow K keeps K connections that trickle a request head and never finish it; --signin-burst K
-// adds K clients signing in without pause; --enquiries K first measures the showroom page, sends
+// adds K clients signing in without pause (with a wrong password under --burst-wrong); --enquiries K first measures the showroom page, sends
 // K enquiries to its shop, and measures it again.
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,7 @@ struct Options {
   std::string mix = "default";
   int slow = 0;
   int signinBurst = 0;
+  bool burstWrong = false;  // the burst guesses (and is soon locked out) instead of signing in
   int enquiries = 0;
   int vehiclesPerShop = 30;
   std::vector<std::string> hostArgs;
@@ -241,6 +243,7 @@ int main(int argc, char** argv) {
     else if (a == "--mix") o.mix = next();
     else if (a == "--slow") o.slow = std::stoi(next());
     else if (a == "--signin-burst") o.signinBurst = std::stoi(next());
+    else if (a == "--burst-wrong") o.burstWrong = true;
     else if (a == "--enquiries") o.enquiries = std::stoi(next());
     else if (a == "--vehicles") o.vehiclesPerShop = std::stoi(next());
     else if (a == "--host-arg") o.hostArgs.push_back(next());
@@ -356,15 +359,15 @@ int main(int argc, char** argv) {
   if (o.slow > 0) slow = std::thread(slowClients, port, o.slow, std::ref(running));
   std::vector<std::thread> burst;
   std::atomic<long> burstSignIns{0}, burstBusy{0};
+  const bool burstWrong = o.burstWrong;
   for (int b = 0; b < o.signinBurst; ++b)
     burst.emplace_back([&, b] {
       std::mt19937 rng(static_cast<unsigned>(500 + b));
       Device d(port, clientAddress(rng));
       while (running) {
+        const std::string& user = shops[static_cast<std::size_t>(b) % shops.size()].user;
         auto r = d.post("/api/v1/auth/login",
-                        Json{{"username", shops[static_cast<std::size_t>(b) % shops.size()].user},
-                             {"password", "wrong"}}
-                            .dump(),
+                        Json{{"username", user}, {"password", burstWrong ? "wrong" : user + " pass"}}.dump(),
                         clientAddress(rng));
         ++burstSignIns;
         if (r && r->status == 503) ++burstBusy;

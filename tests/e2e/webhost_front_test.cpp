@@ -374,6 +374,21 @@ TEST_F(ShopTest, AnExchangeThatChangesNothingWritesNothing) {
   EXPECT_EQ(uidsOf(r.sync(), "vehicle"), (std::set<std::string>{"v1", "v2"}));
 }
 
+TEST_F(ShopTest, HealthCheckAnswersWithoutASessionEvenWhenBusy) {
+  Device probe(port_);
+  Answer fine = probe.get("/healthz");
+  EXPECT_EQ(fine.status, 200);
+  EXPECT_EQ(fine.body, (Json{{"ok", true}}));
+  EXPECT_EQ(fine.contentType, "application/json; charset=utf-8");
+  // Checked during a whole shop's first exchange (the database busy writing), it still answers.
+  Json many = Json::array();
+  for (int i = 0; i < 3000; ++i) many.push_back(vehicle("bulk" + std::to_string(i), 1000.0 + i));
+  Device a = signedIn("alice", "alice pass");
+  std::thread big([&] { EXPECT_EQ(a.sync({{"vehicle", many}})["ok"], true); });
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(probe.get("/healthz").status, 200);
+  big.join();
+}
+
 // ---- files on disk ----
 
 TEST_F(WebhostTest, FirstRunsAtOnceShareOneKeyAndTheDatabaseIsTheOwnersOnly) {

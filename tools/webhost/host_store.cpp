@@ -124,6 +124,16 @@ void HostStore::createSchema() {
   }
 }
 
+bool HostStore::reachable() {
+  std::lock_guard lock(mu_);
+  try {
+    Stmt q(db_, "SELECT count(*) FROM shops");
+    return q.step();
+  } catch (const DbError&) {
+    return false;
+  }
+}
+
 std::string HostStore::addUser(const std::string& name, const std::string& password,
                                const std::string& shopName,
                                const std::optional<std::string>& totpSecret) {

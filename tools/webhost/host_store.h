@@ -103,6 +103,9 @@ class HostStore {
   // Opens (and creates) the database; secretKey (32 bytes) seals TOTP seeds at rest.
   void open(const std::string& path, std::string secretKey);
 
+  // The database answers a query (for a health check).
+  bool reachable();
+
   // ---- accounts ----
   // "" on success, else the reason.
   std::string addUser(const std::string& name, const std::string& password,

@@ -529,6 +529,12 @@ void WebHost::install(httplib::Server& server) {
     };
   };
 
+  // For a proxy or process manager: 200 while the database answers.
+  server.Get("/healthz", [this](const Request&, Response& res) {
+    if (store_.reachable()) send(res, Reply{200, Json{{"ok", true}}});
+    else send(res, failure(503, "The database does not answer."));
+  });
+
   server.Post("/api/v1/auth/login", bounded(false, route(&WebHost::login)));
   server.Post("/api/v1/auth/mfa", bounded(false, route(&WebHost::mfa)));
   server.Post("/api/v1/auth/logout", bounded(false, route(&WebHost::logout)));
