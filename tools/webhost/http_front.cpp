@@ -82,6 +82,7 @@ struct HttpFront::Conn {
   bool idle = true;          // between requests
   bool watched = false;
   bool closeAfter = false;
+  bool lingering = false;    // answered and half-closed: what the client still sends is dropped
   bool api = false;
   SteadyTime deadline{};
 };
@@ -284,6 +285,16 @@ void HttpFront::acceptAll() {
 
 void HttpFront::readFrom(Conn* c) {
   char buf[64 * 1024];
+  if (c->lingering) {
+    for (;;) {
+      ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      closeConn(c);
+      return;
+    }
+  }
   for (;;) {
     ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
     if (n > 0) {
@@ -433,7 +444,13 @@ void HttpFront::work() {
 
 void HttpFront::returned(Conn* c) {
   if (c->closeAfter) {
-    closeConn(c);
+    // Closed outright with bytes still coming in, the connection would be reset and the client
+    // could lose the answer it has not read yet: send the end, then drop what still arrives.
+    ::shutdown(c->fd, SHUT_WR);
+    c->lingering = true;
+    c->idle = true;
+    c->deadline = now() + std::chrono::seconds(2);
+    watch(c);
     return;
   }
   c->scanned = 0;
