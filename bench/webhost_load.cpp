@@ -3,11 +3,13 @@
 // enquiries and sign-ins). Prints requests per second, p50/p99 and errors for each kind.
 //
 //   webhost_load [--devices N] [--shops M] [--seconds S] [--mix default|nochange|write]
-//                [--slow K] [--signin-burst K [--burst-wrong]] [--enquiries K] [--vehicles K]
+//                [--slow K] [--signin-burst K [--burst-wrong] [--burst-retry-after]]
+//                [--enquiries K] [--vehicles K]
 //                [--host-arg ARG ...]
 //
 // --slow K keeps K connections that trickle a request head and never finish it; --signin-burst K
-// adds K clients signing in without pause (with a wrong password under --burst-wrong); --enquiries K first measures the showroom page, sends
+// adds K clients signing in without pause (with a wrong password under --burst-wrong; waiting as
+// Retry-After asks under --burst-retry-after); --enquiries K first measures the showroom page, sends
 // K enquiries to its shop, and measures it again.
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -51,6 +53,7 @@ struct Options {
   int slow = 0;
   int signinBurst = 0;
   bool burstWrong = false;  // the burst guesses (and is soon locked out) instead of signing in
+  bool burstHonoursRetry = false;  // the burst waits as Retry-After asks
   int enquiries = 0;
   int vehiclesPerShop = 30;
   std::vector<std::string> hostArgs;
@@ -244,6 +247,7 @@ int main(int argc, char** argv) {
     else if (a == "--slow") o.slow = std::stoi(next());
     else if (a == "--signin-burst") o.signinBurst = std::stoi(next());
     else if (a == "--burst-wrong") o.burstWrong = true;
+    else if (a == "--burst-retry-after") o.burstHonoursRetry = true;
     else if (a == "--enquiries") o.enquiries = std::stoi(next());
     else if (a == "--vehicles") o.vehiclesPerShop = std::stoi(next());
     else if (a == "--host-arg") o.hostArgs.push_back(next());
@@ -360,6 +364,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> burst;
   std::atomic<long> burstSignIns{0}, burstBusy{0};
   const bool burstWrong = o.burstWrong;
+  const bool burstHonoursRetry = o.burstHonoursRetry;
   for (int b = 0; b < o.signinBurst; ++b)
     burst.emplace_back([&, b] {
       std::mt19937 rng(static_cast<unsigned>(500 + b));
@@ -370,7 +375,11 @@ int main(int argc, char** argv) {
                         Json{{"username", user}, {"password", burstWrong ? "wrong" : user + " pass"}}.dump(),
                         clientAddress(rng));
         ++burstSignIns;
-        if (r && r->status == 503) ++burstBusy;
+        if (r && r->status == 503) {
+          ++burstBusy;
+          // Told when to come back, a client that does not spins on its own connection.
+          if (burstHonoursRetry) std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
       }
     });
 
