@@ -209,6 +209,7 @@ class WebhostTest : public ::testing::Test {
 
   void startServer(const std::vector<std::string>& extra = {}, const std::string& errPath = "") {
     std::vector<std::string> args{"--db", db_, "--port", "0"};
+    if (behindProxy_) args.push_back("--trust-proxy");
     args.insert(args.end(), extra.begin(), extra.end());
     int fd = -1;
     pid_ = spawn(args, "", &fd, false, errPath);
@@ -248,6 +249,8 @@ class WebhostTest : public ::testing::Test {
 
   fs::path dir_;
   std::string db_;
+  // The tests stand for clients behind a front of the host's own: X-Forwarded-For names them.
+  bool behindProxy_ = true;
   pid_t pid_ = -1;
   int outFd_ = -1;
   int port_ = 0;

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <deque>
+#include <functional>
 
 namespace webhost_e2e {
 namespace {
@@ -143,6 +144,56 @@ TEST_F(ShowroomTest, PagesShowWhatTheShopListed) {
     Answer none = phone.get(path);
     EXPECT_EQ(none.status, 404) << path;
   }
+}
+
+TEST_F(ShowroomTest, ListingPagesFollowEveryChangeOfTheShop) {
+  Device phone = visitor("10.3.0.2");
+  auto page = [&](const std::string& path) { return phone.get(path).raw; };
+  const std::string shop = "/motors/s/" + slug, parts = "/motors/parts/" + slug;
+  ASSERT_TRUE(has(page(shop), "\u20B94,50,000"));
+  ASSERT_TRUE(has(page(shop + "?src=facebook"), "?src=facebook"));
+  ASSERT_TRUE(has(page(parts), "\u20B91,450"));
+
+  // Each change a device or a customer makes shows on the next visit.
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string path;
+    std::string shows;
+    std::string gone;
+  };
+  Json cheaper = vehicle("v1", 425000.0, true);
+  Json profile{{"name", "Sharma Motors & Sons"}};
+  Json part{{"uid", "p1"}, {"name", "Brake pad set"}, {"sell_price", 1500.0}, {"public_on", true}};
+  std::vector<Step> steps = {
+      {"a price", [&] { ravi->sync({{"vehicle", {cheaper}}}); }, shop, "\u20B94,25,000", "\u20B94,50,000"},
+      {"the profile", [&] { ravi->sync(Json::object(), Json::array(), &profile); }, shop,
+       "Sharma Motors &amp; Sons", ""},
+      {"a photo's order",
+       [&] {
+         alice->post("/api/v1/motors/photo", {{"uid", "ph3"}, {"vehicle_uid", "v1"},
+                                              {"data", webhost::base64Encode(kPng)}, {"sort_order", -1}});
+       },
+       shop, "/photo/ph3", "/photo/ph1"},
+      {"a part", [&] { alice->sync({{"part", {part}}}); }, parts, "\u20B91,500", "\u20B91,450"},
+      {"a vehicle taken down", [&] { alice->sync(Json::object(), Json::array({{{"kind", "vehicle"}, {"uid", "v2"}}})); },
+       shop, "", tokens["v2"]},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    std::string html = page(s.path);
+    if (!s.shows.empty()) EXPECT_TRUE(has(html, s.shows)) << s.what;
+    if (!s.gone.empty()) EXPECT_FALSE(has(html, s.gone)) << s.what;
+  }
+  EXPECT_TRUE(has(page(shop + "?src=facebook"), "\u20B94,25,000")) << "every lead source's page follows";
+
+  // Closed, the showroom is gone at once; opened again, it is as it was.
+  const std::string before = page(shop);
+  ASSERT_EQ(alice->post("/api/v1/motors/showroom", {{"on", false}}).status, 200);
+  EXPECT_EQ(phone.get(shop).status, 404);
+  EXPECT_EQ(phone.get(parts).status, 404);
+  ASSERT_EQ(alice->post("/api/v1/motors/showroom", {{"on", true}}).status, 200);
+  EXPECT_EQ(page(shop), before);
 }
 
 TEST_F(ShowroomTest, FormsAndCallsBecomeRecordsOfEveryDevice) {

@@ -19,6 +19,7 @@ struct FamilyConfig {
   std::string helpTopicsFile;  // help document; empty: a built-in sample
   std::string placementsFile;  // placements by app and language; empty: none
   int helpRequestsPerMinute = 10;  // per client, ask and ticket together
+  bool trustProxy = false;         // X-Forwarded-For names the client (a front of our own)
 };
 
 // Each returns "" when installed, or why the files given could not be used.

@@ -230,9 +230,10 @@ std::string installFamilyHelp(httplib::Server& server, const FamilyConfig& famil
              [help](const Request&, Response& res) { sendJson(res, 200, help->document); });
 
   // Both answer 429 once a client has asked too often, before its body is looked at.
-  auto limited = [help](std::function<void(const Json&, Response&)> handler) {
-    return [help, handler](const Request& req, Response& res, const httplib::ContentReader& read) {
-      if (std::int64_t wait = help->requests.take(WebHost::clientOf(req)); wait > 0) {
+  const bool trustProxy = family.trustProxy;
+  auto limited = [help, trustProxy](std::function<void(const Json&, Response&)> handler) {
+    return [help, handler, trustProxy](const Request& req, Response& res, const httplib::ContentReader& read) {
+      if (std::int64_t wait = help->requests.take(WebHost::clientOf(req, trustProxy)); wait > 0) {
         read([](const char*, std::size_t) { return true; });
         res.set_header("Retry-After", std::to_string(wait));
         sendJson(res, 429, failure(429, kTooMany).body);

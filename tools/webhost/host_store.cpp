@@ -40,8 +40,12 @@ void HostStore::open(const std::string& path, std::string secretKey) {
   createSchema();
 }
 
-void HostStore::createSchema() {
-  db_.exec(R"sql(
+namespace {
+
+// The schema, one step per entry; a database records how many it has had (user_version), and a
+// host applies the rest on open. Steps are only ever appended.
+const char* const kMigrations[] = {
+    R"sql(
     CREATE TABLE IF NOT EXISTS shops(
       id INTEGER PRIMARY KEY,
       name TEXT NOT NULL UNIQUE,
@@ -90,7 +94,44 @@ void HostStore::createSchema() {
       shop_id INTEGER NOT NULL REFERENCES shops(id),
       kind TEXT NOT NULL,
       uid TEXT NOT NULL);
-  )sql");
+  )sql",
+    // The showroom reads a shop's vehicles and parts by kind, in change order, without walking
+    // past its enquiries and everything else.
+    "CREATE INDEX IF NOT EXISTS items_by_kind ON items(shop_id, kind, seq)",
+};
+
+}  // namespace
+
+void HostStore::createSchema() {
+  std::int64_t version = 0;
+  {
+    Stmt q(db_, "PRAGMA user_version");
+    if (q.step()) version = q.i64(0);
+  }
+  const auto steps = static_cast<std::int64_t>(std::size(kMigrations));
+  for (std::int64_t i = version; i < steps; ++i) {
+    Transaction tx(db_);
+    // Another host may have applied it in the meantime.
+    std::int64_t now = 0;
+    {
+      Stmt q(db_, "PRAGMA user_version");
+      if (q.step()) now = q.i64(0);
+    }
+    if (now > i) continue;
+    db_.exec(kMigrations[i]);
+    db_.exec(("PRAGMA user_version = " + std::to_string(i + 1)).c_str());
+    tx.commit();
+  }
+}
+
+bool HostStore::reachable() {
+  std::lock_guard lock(mu_);
+  try {
+    Stmt q(db_, "SELECT count(*) FROM shops");
+    return q.step();
+  } catch (const DbError&) {
+    return false;
+  }
 }
 
 std::string HostStore::addUser(const std::string& name, const std::string& password,

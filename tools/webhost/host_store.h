@@ -103,6 +103,9 @@ class HostStore {
   // Opens (and creates) the database; secretKey (32 bytes) seals TOTP seeds at rest.
   void open(const std::string& path, std::string secretKey);
 
+  // The database answers a query (for a health check).
+  bool reachable();
+
   // ---- accounts ----
   // "" on success, else the reason.
   std::string addUser(const std::string& name, const std::string& password,
@@ -133,6 +136,9 @@ class HostStore {
   std::optional<StoredPhoto> publicPhoto(const std::string& vehicleToken, const std::string& photoUid);
   // An open showroom: {"slug", "profile", "vehicles": [vehicle + "first_photo"], "parts": [...]}.
   std::optional<Json> showroom(const std::string& slug);
+  // The shop's change number while its showroom is open (a page made at this number is still
+  // right), else nullopt.
+  std::optional<std::int64_t> showroomVersion(const std::string& slug);
   // Records what a customer sent as an item of the host's own, so every device receives it.
   PublicOutcome addPublicEnquiry(const PublicEnquiry& e);
   PublicOutcome addPublicAppointment(const PublicAppointment& a);
@@ -155,6 +161,8 @@ class HostStore {
   struct Item {
     Json body;
     bool deleted = false;
+    std::int64_t seq = 0;
+    std::int64_t origin = 0;
   };
 
   void createSchema();

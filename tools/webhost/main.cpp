@@ -3,6 +3,7 @@
 #include "update_signing.h"
 #include "host_crypto.h"
 #include "host_store.h"
+#include "http_front.h"
 #include "log_text.h"
 #include "registration.h"
 #include "web_server.h"
@@ -14,6 +15,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <iostream>
@@ -26,6 +29,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: webhost --db FILE [--port N] [--seed-history FILE] [--key-file FILE]\n"
     "               [--session-ttl SECONDS] [--public-url URL] [--verbose]\n"
+    "               [--workers N] [--queue N] [--hash-workers N] [--request-timeout SECONDS]\n"
+    "               [--trust-proxy]\n"
     "       webhost --db FILE --add-user NAME --password-stdin [--shop NAME]\n"
     "               [--totp-secret BASE32 | --totp-secret -] [--port N ...]\n"
     "\n"
@@ -37,6 +42,13 @@ constexpr const char* kUsage =
     "                      secret from the next line of stdin instead of the command line\n"
     "  --seed-history FILE owner-shared histories (JSON object keyed by registration)\n"
     "  --key-file FILE     key that protects TOTP secrets at rest (default: DB.key)\n"
+    "  --workers N         threads that answer requests (default 64)\n"
+    "  --queue N           complete requests that may wait for a thread; more are\n"
+    "                      answered 503 with Retry-After (default 256)\n"
+    "  --hash-workers N    threads that check passwords (default 2)\n"
+    "  --request-timeout S a request's head and body must arrive within S seconds (default 30)\n"
+    "  --trust-proxy       take the client's address from X-Forwarded-For (only behind a\n"
+    "                      reverse proxy that sets it)\n"
     "family services (each optional):\n"
     "  --registry FILE     app registry served at /static/vesk-apps.json (default: a sample)\n"
     "  --updates DIR       update packages, served under /static/updates/\n"
@@ -61,6 +73,11 @@ struct Options {
   std::optional<std::int64_t> sessionTtl;
   std::string publicUrl;
   bool verbose = false;
+  bool trustProxy = false;
+  int workers = 64;
+  int queue = 256;
+  int hashWorkers = 2;
+  int requestTimeout = 30;
   webhost::FamilyConfig family;
 };
 
@@ -88,13 +105,15 @@ std::optional<Options> parseArgs(int argc, char** argv, std::string* error) {
     std::optional<std::string> v;
     if (a == "--password-stdin") o.passwordStdin = true;
     else if (a == "--verbose") o.verbose = true;
+    else if (a == "--trust-proxy") o.trustProxy = true;
     else if (a == "--help" || a == "-h") {
       *error = "";
       return std::nullopt;
     } else if (a == "--db" || a == "--port" || a == "--add-user" || a == "--shop" ||
                a == "--totp-secret" || a == "--seed-history" || a == "--key-file" ||
                a == "--session-ttl" || a == "--public-url" || a == "--registry" || a == "--updates" ||
-               a == "--update-key" || a == "--content" || a == "--help-topics" || a == "--placements") {
+               a == "--update-key" || a == "--content" || a == "--help-topics" || a == "--placements" ||
+               a == "--workers" || a == "--queue" || a == "--hash-workers" || a == "--request-timeout") {
       v = value();
       if (!v) {
         *error = a + " needs a value";
@@ -113,7 +132,18 @@ std::optional<Options> parseArgs(int argc, char** argv, std::string* error) {
       else if (a == "--content") o.family.contentDir = *v;
       else if (a == "--help-topics") o.family.helpTopicsFile = *v;
       else if (a == "--placements") o.family.placementsFile = *v;
-      else if (a == "--port") {
+      else if (a == "--workers" || a == "--queue" || a == "--hash-workers" || a == "--request-timeout") {
+        auto n = number<int>(*v);
+        if (!n || *n < 1 || *n > 100000) {
+          *error = a + " needs a number from 1 to 100000";
+          return std::nullopt;
+        }
+        int& field = a == "--workers" ? o.workers
+                     : a == "--queue" ? o.queue
+                     : a == "--hash-workers" ? o.hashWorkers
+                                             : o.requestTimeout;
+        field = *n;
+      } else if (a == "--port") {
         auto p = number<int>(*v);
         if (!p || *p < 0 || *p > 65535) {
           *error = "--port needs a number from 0 to 65535";
@@ -168,14 +198,22 @@ std::optional<std::string> readSecretLine(const char* prompt) {
 }
 
 // The 32-byte key that seals TOTP secrets, made on first use and readable by the owner only.
+// It is written whole to a temporary file and linked into place: of two first runs at once, one
+// makes it and the other reads that one, never a half-written file.
 std::optional<std::string> loadOrCreateKey(const std::string& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  if (fd >= 0) {
+  if (::access(path.c_str(), F_OK) != 0) {
+    std::string temp = path + ".new-" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+      *error = "cannot write the key file " + path;
+      return std::nullopt;
+    }
     std::string hex = webhost::randomHex(32);
     bool ok = hex.size() == 64 && ::write(fd, hex.data(), hex.size()) == 64 && ::fsync(fd) == 0;
     ::close(fd);
+    if (ok && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) ok = false;
+    ::unlink(temp.c_str());
     if (!ok) {
-      ::unlink(path.c_str());
       *error = "cannot write the key file " + path;
       return std::nullopt;
     }
@@ -303,14 +341,20 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  httplib::Server server;
-  // A large exchange or a body being read and dropped may pause for a while on a
-  // busy computer; the library's 5 s would cut it off and answer nothing.
-  server.set_read_timeout(30, 0);
-  server.set_write_timeout(30, 0);
-  webhost::WebHost host(store, history, config);
+  webhost::FrontOptions front;
+  front.workers = o.workers;
+  front.queueLimit = static_cast<std::size_t>(o.queue);
+  front.requestSeconds = o.requestTimeout;
+  front.largeReaders = std::max(1, o.workers / 4);
+  webhost::HttpFront server(front);
+  webhost::Limits limits;
+  limits.hashThreads = o.hashWorkers;
+  limits.trustProxy = o.trustProxy;
+  webhost::WebHost host(store, history, config, webhost::steadyClock(), limits);
   host.install(server);
-  std::string familyProblem = webhost::installFamily(server, o.family, config, webhost::steadyClock());
+  webhost::FamilyConfig family = o.family;
+  family.trustProxy = o.trustProxy;
+  std::string familyProblem = webhost::installFamily(server, family, config, webhost::steadyClock());
   if (!familyProblem.empty()) return fail(familyProblem);
   if (o.verbose) {
     server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
@@ -319,19 +363,17 @@ int main(int argc, char** argv) {
     });
   }
 
-  int port = *o.port;
-  if (port == 0) port = server.bind_to_any_port("127.0.0.1");
-  else if (!server.bind_to_port("127.0.0.1", port)) port = -1;
+  int port = server.bindTo("127.0.0.1", *o.port);
   if (port <= 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(*o.port));
   config.publicBase = o.publicUrl.empty() ? "http://127.0.0.1:" + std::to_string(port) : o.publicUrl;
 
   std::thread([&server, stopSignals] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
-    server.stop();
+    server.shutdown();
   }).detach();
 
   std::cout << "listening on 127.0.0.1:" << port << std::endl;
-  bool ok = server.listen_after_bind();
+  bool ok = server.serve();
   return ok ? 0 : fail("the server stopped unexpectedly");
 }

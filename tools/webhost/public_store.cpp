@@ -5,6 +5,10 @@
 #include "host_crypto.h"
 #include "host_dates.h"
 
+#include <climits>
+#include <tuple>
+#include <unordered_map>
+
 namespace webhost {
 namespace {
 
@@ -54,6 +58,13 @@ Json textOrNull(const std::string& s) { return s.empty() ? Json(nullptr) : Json(
 
 }  // namespace
 
+std::optional<std::int64_t> HostStore::showroomVersion(const std::string& slug) {
+  std::lock_guard lock(mu_);
+  Stmt q(db_, "SELECT seq, showroom_on FROM shops WHERE slug = ?");
+  if (!q.bind(1, slug).step() || q.i64(1) == 0) return std::nullopt;
+  return q.i64(0);
+}
+
 std::optional<Json> HostStore::showroom(const std::string& slug) {
   std::lock_guard lock(mu_);
   std::int64_t shopId = 0;
@@ -65,23 +76,39 @@ std::optional<Json> HostStore::showroom(const std::string& slug) {
   Shop shop = loadShop(shopId);
   if (!shop.showroomOn) return std::nullopt;
 
+  // The first photo of each vehicle, by the photos' order and then by arrival: one pass over
+  // the shop's photos rather than a search per vehicle.
+  struct First {
+    std::int64_t order;
+    std::int64_t seq;
+    std::string uid;
+  };
+  std::unordered_map<std::string, First> firstPhoto;
+  {
+    Stmt q(db_,
+           "SELECT uid, json_extract(body, '$.vehicle_uid'), json_extract(body, '$.sort_order'), seq "
+           "FROM items WHERE shop_id = ? AND kind = 'photo' AND deleted = 0");
+    q.bind(1, shopId);
+    while (q.step()) {
+      First f{q.isNull(2) ? INT64_MIN : q.i64(2), q.i64(3), q.text(0)};
+      auto [it, added] = firstPhoto.try_emplace(q.text(1), f);
+      if (!added && std::tie(f.order, f.seq) < std::tie(it->second.order, it->second.seq)) it->second = f;
+    }
+  }
+
   Json featured = Json::array();
   Json others = Json::array();
   {
-    // Each listed vehicle with the first of its photos (by their order, then by arrival).
-    Stmt q(db_,
-           "SELECT v.body, (SELECT p.uid FROM items p WHERE p.shop_id = v.shop_id AND p.kind = 'photo' "
-           "AND p.deleted = 0 AND json_extract(p.body, '$.vehicle_uid') = v.uid "
-           "ORDER BY json_extract(p.body, '$.sort_order'), p.seq LIMIT 1) "
-           "FROM items v WHERE v.shop_id = ? AND v.kind = 'vehicle' AND v.deleted = 0 ORDER BY v.seq");
+    Stmt q(db_, "SELECT uid, body FROM items WHERE shop_id = ? AND kind = 'vehicle' AND deleted = 0 ORDER BY seq");
     q.bind(1, shopId);
     std::string ignored;
     while (q.step()) {
-      auto body = parseJsonBody(q.text(0), &ignored);
+      auto body = parseJsonBody(q.text(1), &ignored);
       if (!body || !body->is_object() || !truthy(present(*body, "public_on")) ||
           !stringOf(*body, "public_token"))
         continue;
-      (*body)["first_photo"] = q.isNull(1) ? Json(nullptr) : Json(q.text(1));
+      auto photo = firstPhoto.find(q.text(0));
+      (*body)["first_photo"] = photo == firstPhoto.end() ? Json(nullptr) : Json(photo->second.uid);
       (truthy(present(*body, "featured")) ? featured : others).push_back(std::move(*body));
     }
   }

@@ -147,12 +147,14 @@ Json HostStore::careJson(const Shop& shop) const {
 
 std::optional<HostStore::Item> HostStore::loadItem(std::int64_t shopId, const std::string& kind,
                                                    const std::string& uid) {
-  Stmt q(db_, "SELECT body, deleted FROM items WHERE shop_id = ? AND kind = ? AND uid = ?");
+  Stmt q(db_, "SELECT body, deleted, seq, origin FROM items WHERE shop_id = ? AND kind = ? AND uid = ?");
   if (!q.bind(1, shopId).bind(2, kind).bind(3, uid).step()) return std::nullopt;
   std::string ignored;
   Item item;
   item.body = parseJsonBody(q.text(0), &ignored).value_or(Json::object());
   item.deleted = q.i64(1) != 0;
+  item.seq = q.i64(2);
+  item.origin = q.i64(3);
   return item;
 }
 
@@ -259,6 +261,7 @@ Reply HostStore::exchange(const Session& s, const Json& request) {
   std::lock_guard lock(mu_);
   Transaction tx(db_);
   Shop shop = loadShop(s.shopId);
+  const std::int64_t seqBefore = shop.seq;
   // A cursor from before this database was made: start the device over from the beginning.
   if (since > shop.seq) since = 0;
 
@@ -284,6 +287,11 @@ Reply HostStore::exchange(const Session& s, const Json& request) {
       } else if (std::string_view(kind) == "job" && !hasToken("share_token")) {
         body["share_token"] = newLinkToken(shop.id, kind, uid);
         origin = 0;
+      } else if (existing && existing->seq > since && existing->origin != s.id &&
+                 (hasToken("public_token") || hasToken("share_token"))) {
+        // The sender never received the version that brought the host's token (its answer was
+        // lost, and this is the resend): this version goes back to it too.
+        origin = 0;
       }
       putItem(shop, kind, uid, body, origin);
     }
@@ -305,7 +313,8 @@ Reply HostStore::exchange(const Session& s, const Json& request) {
       shop.profileOrigin = s.id;
     }
   }
-  saveShopSeq(shop);
+  // An exchange that changed nothing writes nothing (and waits for no disk).
+  if (shop.seq != seqBefore) saveShopSeq(shop);
 
   std::map<std::string, Json> byKind;
   Json deletedOut = Json::array();

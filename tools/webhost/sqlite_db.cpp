@@ -1,5 +1,8 @@
 #include "sqlite_db.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace webhost {
 
 Db::~Db() {
@@ -7,6 +10,9 @@ Db::~Db() {
 }
 
 void Db::open(const std::string& path) {
+  // Password and session hashes and every shop's records: made readable by the owner only. SQLite
+  // gives its journal files the same rights as the database.
+  if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";

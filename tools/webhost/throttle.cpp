@@ -6,11 +6,16 @@
 namespace webhost {
 namespace {
 
-// Tables are swept of stale keys once they grow past this, so a flood of made-up names or
-// addresses cannot grow them without end.
-constexpr std::size_t kSweepAt = 4096;
+// A key is dropped at most this long after it runs out.
+std::int64_t granularityOf(std::int64_t span) { return std::clamp<std::int64_t>(span / 16, 1, 60); }
 
 }  // namespace
+
+std::int64_t ExpiryIndex::file(const std::string& key, std::int64_t expiresAt, std::int64_t currentBucket) {
+  std::int64_t bucket = expiresAt / granularity_;
+  if (bucket != currentBucket) buckets_[bucket].push_back(key);
+  return bucket;
+}
 
 Clock steadyClock() {
   return [] {
@@ -21,28 +26,38 @@ Clock steadyClock() {
 }
 
 RateWindow::RateWindow(int limit, std::int64_t windowSeconds, Clock clock)
-    : limit_(limit), window_(windowSeconds), clock_(std::move(clock)) {}
+    : limit_(limit), window_(windowSeconds), clock_(std::move(clock)), expiry_(granularityOf(windowSeconds)) {}
 
-void RateWindow::prune(std::int64_t now) {
-  if (entries_.size() < kSweepAt) return;
-  std::erase_if(entries_, [&](const auto& kv) { return now - kv.second.start >= window_; });
+std::size_t RateWindow::keys() {
+  std::lock_guard lock(mu_);
+  return entries_.size();
 }
 
 std::int64_t RateWindow::take(const std::string& key) {
   std::int64_t now = clock_();
   std::lock_guard lock(mu_);
-  prune(now);
+  expiry_.pass(now, [&](const std::string& k, std::int64_t bucket) {
+    auto it = entries_.find(k);
+    if (it != entries_.end() && it->second.bucket == bucket && now - it->second.start >= window_) entries_.erase(it);
+  });
   Entry& e = entries_[key];
   if (e.count == 0 || now - e.start >= window_) {
     e.start = now;
     e.count = 0;
+    e.bucket = expiry_.file(key, now + window_, e.bucket);
   }
   if (e.count >= limit_) return std::max<std::int64_t>(1, e.start + window_ - now);
   ++e.count;
   return 0;
 }
 
-Backoff::Backoff(Rules rules, Clock clock) : rules_(rules), clock_(std::move(clock)) {}
+Backoff::Backoff(Rules rules, Clock clock)
+    : rules_(rules), clock_(std::move(clock)), expiry_(granularityOf(rules.forgetAfter)) {}
+
+std::size_t Backoff::keys() {
+  std::lock_guard lock(mu_);
+  return entries_.size();
+}
 
 std::int64_t Backoff::lockOf(const Entry& e) const {
   if (e.failures < rules_.freeFailures) return 0;
@@ -51,11 +66,16 @@ std::int64_t Backoff::lockOf(const Entry& e) const {
   return std::min(lock, rules_.maxLock);
 }
 
-void Backoff::prune(std::int64_t now) {
-  if (entries_.size() < kSweepAt) return;
-  std::erase_if(entries_, [&](const auto& kv) {
-    const Entry& e = kv.second;
-    return now - e.last >= std::max(rules_.forgetAfter, lockOf(e));
+std::int64_t Backoff::expiresAt(const Entry& e) const {
+  return e.last + std::max(rules_.forgetAfter, lockOf(e));
+}
+
+void Backoff::expire(std::int64_t now) {
+  expiry_.pass(now, [&](const std::string& k, std::int64_t bucket) {
+    auto it = entries_.find(k);
+    if (it == entries_.end() || it->second.bucket != bucket) return;
+    if (expiresAt(it->second) <= now) entries_.erase(it);
+    else it->second.bucket = expiry_.file(k, expiresAt(it->second), -1);
   });
 }
 
@@ -74,11 +94,12 @@ std::int64_t Backoff::lockedFor(const std::string& key) {
 void Backoff::fail(const std::string& key) {
   std::int64_t now = clock_();
   std::lock_guard lock(mu_);
-  prune(now);
+  expire(now);
   Entry& e = entries_[key];
   if (e.failures > 0 && now - e.last >= rules_.forgetAfter) e.failures = 0;
   ++e.failures;
   e.last = now;
+  e.bucket = expiry_.file(key, expiresAt(e), e.bucket);
 }
 
 void Backoff::forgive(const std::string& key) {

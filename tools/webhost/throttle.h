@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace webhost {
 
@@ -14,25 +16,49 @@ namespace webhost {
 using Clock = std::function<std::int64_t()>;
 Clock steadyClock();
 
+// Keys filed by when they run out, in buckets of a few seconds: expired keys leave a bucket at a
+// time as the clock passes it, so no request ever sweeps the whole table.
+class ExpiryIndex {
+ public:
+  explicit ExpiryIndex(std::int64_t granularity) : granularity_(granularity) {}
+  // Files the key under its expiry; returns the bucket to remember with the key.
+  std::int64_t file(const std::string& key, std::int64_t expiresAt, std::int64_t currentBucket);
+  // Calls `expire(key, bucket)` for every key filed in a bucket that has passed.
+  template <class F>
+  void pass(std::int64_t now, F expire) {
+    while (!buckets_.empty() && buckets_.begin()->first * granularity_ + granularity_ <= now) {
+      auto node = buckets_.extract(buckets_.begin());
+      for (const auto& key : node.mapped()) expire(key, node.key());
+    }
+  }
+  std::size_t buckets() const { return buckets_.size(); }
+
+ private:
+  const std::int64_t granularity_;
+  std::map<std::int64_t, std::vector<std::string>> buckets_;
+};
+
 // At most `limit` events per key in each window of `windowSeconds`.
 class RateWindow {
  public:
   RateWindow(int limit, std::int64_t windowSeconds, Clock clock);
   // Counts one event; 0 when it is allowed, else the seconds until the key may act again.
   std::int64_t take(const std::string& key);
+  std::size_t keys();
 
  private:
   struct Entry {
     std::int64_t start = 0;
     int count = 0;
+    std::int64_t bucket = -1;
   };
-  void prune(std::int64_t now);
 
   const int limit_;
   const std::int64_t window_;
   Clock clock_;
   std::mutex mu_;
   std::unordered_map<std::string, Entry> entries_;
+  ExpiryIndex expiry_;
 };
 
 // Failed attempts per key. The first `freeFailures` cost nothing; after that each failure locks the
@@ -56,19 +82,23 @@ class Backoff {
   void forgive(const std::string& key);
   // A full success: the key starts afresh.
   void reset(const std::string& key);
+  std::size_t keys();
 
  private:
   struct Entry {
     int failures = 0;
     std::int64_t last = 0;
+    std::int64_t bucket = -1;
   };
   std::int64_t lockOf(const Entry& e) const;
-  void prune(std::int64_t now);
+  std::int64_t expiresAt(const Entry& e) const;
+  void expire(std::int64_t now);
 
   const Rules rules_;
   Clock clock_;
   std::mutex mu_;
   std::unordered_map<std::string, Entry> entries_;
+  ExpiryIndex expiry_;
 };
 
 // "N minutes" for a wait in seconds, rounded up to whole minutes.

@@ -1,6 +1,7 @@
 #include "web_server.h"
 
 #include "host_crypto.h"
+#include "http_front.h"
 #include "log_text.h"
 #include "pages.h"
 #include "public_forms.h"
@@ -139,10 +140,12 @@ WebHost::WebHost(HostStore& store, const HistoryBook& history, const HostConfig&
       accounts_(limits.account, clock),
       clients_(limits.client, clock),
       pages_(limits.pagesPerMinute, 60, clock),
-      forms_(limits.formsPerWindow, limits.formWindowSeconds, clock) {}
+      forms_(limits.formsPerWindow, limits.formWindowSeconds, clock),
+      trustProxy_(limits.trustProxy),
+      hashing_(limits.hashThreads, limits.hashQueue) {}
 
-std::string WebHost::clientOf(const Request& req) {
-  std::string forwarded = req.get_header_value("X-Forwarded-For");
+std::string WebHost::clientOf(const Request& req, bool trustProxy) {
+  std::string forwarded = trustProxy ? req.get_header_value("X-Forwarded-For") : std::string();
   if (!forwarded.empty()) {
     auto comma = forwarded.rfind(',');
     std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
@@ -192,6 +195,11 @@ bool WebHost::throttled(const std::string& account, const std::string& client, R
   return true;
 }
 
+HashPool::Outcome WebHost::checkPassword(const std::string& password, const std::string& hash) {
+  const int fd = HttpFront::currentConnection();
+  return hashing_.verify(password, hash, [fd] { return HttpFront::peerClosed(fd); });
+}
+
 void WebHost::login(const Request& req, const std::string& text, Response& res) {
   auto body = jsonObject(text, res);
   if (!body) return;
@@ -207,14 +215,21 @@ void WebHost::login(const Request& req, const std::string& text, Response& res) 
   accounts_.fail(*name);
   clients_.fail(client);
   auto account = store_.account(*name);
-  if (!account) {
-    verifyPassword(*password, decoyHash());
-    send(res, failure(401, kWrongLogin));
-    return;
-  }
-  if (!verifyPassword(*password, account->passwordHash)) {
-    send(res, failure(401, kWrongLogin));
-    return;
+  switch (checkPassword(*password, account ? account->passwordHash : decoyHash())) {
+    case HashPool::Outcome::Match:
+      if (account) break;
+      [[fallthrough]];
+    case HashPool::Outcome::NoMatch:
+      send(res, failure(401, kWrongLogin));
+      return;
+    case HashPool::Outcome::Busy:
+    case HashPool::Outcome::Gone:
+      // Not a guess that was checked: it does not count.
+      accounts_.forgive(*name);
+      clients_.forgive(client);
+      res.set_header("Retry-After", "1");
+      send(res, failure(503, "The website is busy. Please try again in a moment."));
+      return;
   }
   clients_.forgive(client);
   if (account->hasTotp) {
@@ -302,6 +317,33 @@ void WebHost::historyCopy(const Request& req, const std::string& text, Response&
   const Json* entry = history_.find(*reg);
   static const Json kNotShared{{"shared", false}};
   send(res, store_.copyHistory(*session, *reg, entry ? *entry : kNotShared));
+}
+
+std::optional<std::string> WebHost::listingPage(bool parts, const std::string& slug, const std::string& src) {
+  // Pages held for all shops together; past this the cache starts afresh.
+  constexpr std::size_t kCacheBytes = 64u * 1024 * 1024;
+  auto version = store_.showroomVersion(slug);
+  if (!version) return std::nullopt;
+  const std::string key = (parts ? "p/" : "s/") + slug + "/" + src;
+  {
+    std::lock_guard lock(pagesMu_);
+    auto it = pageCache_.find(key);
+    if (it != pageCache_.end() && it->second.version == *version) return it->second.html;
+  }
+  auto showroom = store_.showroom(slug);
+  if (!showroom) return std::nullopt;
+  std::string html = parts ? partsPage(*showroom, src) : showroomPage(*showroom, src);
+  std::lock_guard lock(pagesMu_);
+  auto& entry = pageCache_[key];
+  pageCacheBytes_ -= entry.html.size();
+  if (pageCacheBytes_ + html.size() > kCacheBytes) {
+    pageCache_.clear();
+    pageCacheBytes_ = 0;
+  }
+  // Made from data at least as new as `version`: at worst it is made again on the next request.
+  pageCache_[key] = CachedPage{*version, html};
+  pageCacheBytes_ += html.size();
+  return html;
 }
 
 bool WebHost::pageAllowed(const Request& req, Response& res) {
@@ -487,6 +529,12 @@ void WebHost::install(httplib::Server& server) {
     };
   };
 
+  // For a proxy or process manager: 200 while the database answers.
+  server.Get("/healthz", [this](const Request&, Response& res) {
+    if (store_.reachable()) send(res, Reply{200, Json{{"ok", true}}});
+    else send(res, failure(503, "The database does not answer."));
+  });
+
   server.Post("/api/v1/auth/login", bounded(false, route(&WebHost::login)));
   server.Post("/api/v1/auth/mfa", bounded(false, route(&WebHost::mfa)));
   server.Post("/api/v1/auth/logout", bounded(false, route(&WebHost::logout)));
@@ -534,12 +582,10 @@ void WebHost::install(httplib::Server& server) {
                return job ? std::optional(jobPage(*job)) : std::nullopt;
              }));
   server.Get(R"(/motors/s/([0-9a-f]{24}))", publicPage([this](const Request& req, const std::string& src) {
-               auto showroom = store_.showroom(req.matches[1]);
-               return showroom ? std::optional(showroomPage(*showroom, src)) : std::nullopt;
+               return listingPage(false, req.matches[1], src);
              }));
   server.Get(R"(/motors/parts/([0-9a-f]{24}))", publicPage([this](const Request& req, const std::string& src) {
-               auto showroom = store_.showroom(req.matches[1]);
-               return showroom ? std::optional(partsPage(*showroom, src)) : std::nullopt;
+               return listingPage(true, req.matches[1], src);
              }));
   server.Get(R"(/motors/book/([0-9a-f]{24}))", publicPage([this](const Request& req, const std::string& src) {
                auto showroom = store_.showroom(req.matches[1]);

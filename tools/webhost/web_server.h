@@ -1,11 +1,15 @@
 #pragma once
 // The HTTP face of the host: routes, sign-in, the session cookie and the JSON conventions.
 
+#include "hash_pool.h"
 #include "host_store.h"
 #include "registration.h"
 #include "throttle.h"
 
 #include <httplib.h>
+
+#include <mutex>
+#include <unordered_map>
 
 namespace webhost {
 
@@ -23,6 +27,12 @@ struct Limits {
   int pagesPerMinute = 300;
   int formsPerWindow = 10;
   std::int64_t formWindowSeconds = 10 * 60;
+  // Password checks: threads of their own and how many may wait for one.
+  int hashThreads = 2;
+  std::size_t hashQueue = 32;
+  // Behind a front of our own, the client is the last address it adds to X-Forwarded-For;
+  // otherwise that header is anyone's to forge and is ignored.
+  bool trustProxy = false;
 };
 
 class WebHost {
@@ -31,14 +41,17 @@ class WebHost {
           Clock clock = steadyClock(), Limits limits = {});
   void install(httplib::Server& server);
 
-  // The client a request comes from: behind a front, the address it adds last to X-Forwarded-For.
-  static std::string clientOf(const httplib::Request& req);
+  // The client a request comes from: behind a trusted front, the address it adds last to
+  // X-Forwarded-For; else the connection's own address.
+  std::string clientOf(const httplib::Request& req) const { return clientOf(req, trustProxy_); }
+  static std::string clientOf(const httplib::Request& req, bool trustProxy);
   // The most a request to this path may carry; more is read and dropped, never held.
   std::size_t bodyLimit(const std::string& path) const;
 
  private:
   std::optional<Session> sessionOf(const httplib::Request& req);
   bool throttled(const std::string& account, const std::string& client, httplib::Response& res);
+  HashPool::Outcome checkPassword(const std::string& password, const std::string& hash);
   void login(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void mfa(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void logout(const httplib::Request& req, const std::string& body, httplib::Response& res);
@@ -48,6 +61,8 @@ class WebHost {
   void publicEnquiry(const httplib::Request& req, const std::string& body, httplib::Response& res);
   void publicAppointment(const httplib::Request& req, const std::string& body, httplib::Response& res);
   bool pageAllowed(const httplib::Request& req, httplib::Response& res);
+  // A shop's showroom or parts page: made once for each change number of the shop.
+  std::optional<std::string> listingPage(bool parts, const std::string& slug, const std::string& src);
 
   HostStore& store_;
   const HistoryBook& history_;
@@ -56,6 +71,15 @@ class WebHost {
   Backoff clients_;
   RateWindow pages_;
   RateWindow forms_;
+  const bool trustProxy_;
+  HashPool hashing_;
+  struct CachedPage {
+    std::int64_t version = 0;
+    std::string html;
+  };
+  std::mutex pagesMu_;
+  std::unordered_map<std::string, CachedPage> pageCache_;
+  std::size_t pageCacheBytes_ = 0;
 };
 
 }  // namespace webhost
