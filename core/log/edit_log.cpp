@@ -5,7 +5,7 @@
 
 #include "core/json/json_value.h"
 #include "core/json/json_writer.h"
-#include "core/log/sha256.h"
+#include "core/text/sha256.h"
 #include "core/platform/files.h"
 
 namespace motors {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/json/json_writer.h"
-#include "core/json/sha256.h"
+#include "core/text/sha256.h"
 
 namespace motors {
 

@@ -15,7 +15,7 @@
 
 #include "core/json/json_writer.h"
 #include "core/log/edit_log.h"
-#include "core/log/sha256.h"
+#include "core/text/sha256.h"
 #include "core/platform/files.h"
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/memory_preferences.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/json/json_value.h"
-#include "core/json/sha256.h"
+#include "core/text/sha256.h"
 #include "core/prefs/file_preferences.h"
 #include "core/prefs/memory_preferences.h"
 #include "core/store/motor_store.h"

@@ -12,7 +12,7 @@
 
 #include "core/json/json_value.h"
 #include "core/json/json_writer.h"
-#include "core/json/sha256.h"
+#include "core/text/sha256.h"
 #include "core/platform/files.h"
 #include "core/prefs/file_preferences.h"
 #include "core/store/motor_store.h"

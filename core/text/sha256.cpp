@@ -1,4 +1,4 @@
-#include "core/log/sha256.h"
+#include "core/text/sha256.h"
 
 #include <cstring>
 

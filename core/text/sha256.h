@@ -7,8 +7,9 @@
 
 namespace motors {
 
-// SHA-256, for the edit log's chain: a cheaper checksum could be forged by
-// anyone who can edit the file.
+// SHA-256: it names the store's photo files by their content (a name can
+// never stand for two photos) and chains the edit log (a cheaper checksum
+// could be forged by anyone who can edit the file).
 class Sha256 {
  public:
   Sha256();
