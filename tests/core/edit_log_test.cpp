@@ -588,9 +588,18 @@ TEST(EditLogKill, KilledAtAnyMomentTheLogAndTheStoreAgree) {
   }
   for (int delayMs : {0, 2, 7, 15, 30, 55, 90, 140, 220, 400}) {
     SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+    const size_t before = EditLog::verify(editLogFolder(dir.path())).entries;
     ChildProcess writer([&] { commitUntilKilled(dir.path()); }, "EditLogWriter.CommitsUntilKilled",
                         kLogWriterFolder, dir.path());
     ASSERT_TRUE(writer.started());
+    if (delayMs > 0) {
+      // A new process can take seconds to start (under Wine): past the first
+      // case, the delay counts from the writer's first logged commit.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (EditLog::verify(editLogFolder(dir.path())).entries <= before &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     writer.kill();
     expectAgreement(dir.path());
