@@ -387,7 +387,9 @@ ChainReport EditLog::verifyFiles(const std::vector<std::pair<std::string, std::s
   std::string prev = kGenesis;
   uint64_t seq = 0;
   for (size_t f = 0; f < files.size(); ++f) {
-    const auto& [name, text] = files[f];
+    // Named, not bound: a lambda below captures the name.
+    const std::string& name = files[f].first;
+    const std::string& text = files[f].second;
     size_t from = 0;
     uint64_t lineNo = 0;
     while (from < text.size()) {
