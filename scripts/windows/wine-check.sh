@@ -64,7 +64,7 @@ sleep 1
 # --- the test programs --------------------------------------------------------
 # Test programs run from the build folder: Qt's and MinGW-w64's DLLs are found
 # on Wine's path.
-export WINEPATH="$kit/qt/bin;$gcc_dlls;/usr/x86_64-w64-mingw32/lib"
+export WINEPATH="$kit/qt/bin;$gcc_dlls;/usr/x86_64-w64-mingw32/lib;$build/app"
 if [ "${MOTORS_WINE_TESTS:-1}" = 1 ]; then
   if ctest --test-dir "$build" -L windows -N 2>/dev/null | grep -q "Total Tests: [1-9]"; then
     check "ctest under Wine" ctest --test-dir "$build" -L windows --output-on-failure -j 2 --timeout 900
@@ -86,7 +86,7 @@ app_tests_under_wine() {
   local font_bound="WindowHabitsTest.ThePaymentsSheetGrowsWithItsRows"
   font_bound+=":StatCard.ALongLabelWrapsToTwoLinesBeforeItIsCutAndACutLabelTellsItAll"
   font_bound+=":ListScreenTest.OnlyTheCardsNearTheViewExistAtAnyDepth"
-  (cd "$build/tests/app" && WINEPATH="$WINEPATH;$build/app" timeout 1500 wine "$exe" --gtest_brief=1 \
+  (cd "$build/tests/app" && timeout 1500 wine "$exe" --gtest_brief=1 \
     --gtest_filter="-$font_bound" >"$out" 2>&1)
   local rc=$?
   grep -E "^\[  (FAILED|PASSED|SKIPPED) " "$out" | sort -u

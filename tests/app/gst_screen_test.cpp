@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "app/app_entry.h"
 #include "app/i18n/i18n.h"
 #include "app/platform/accessible_names.h"
 #include "app/platform/dialogs.h"
@@ -32,7 +33,7 @@ namespace {
 class GstScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LocalDateTime::setClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
+    setShopClock([] { return LocalDateTime::fromParts(2025, 1, 31, 10, 0); });
     app = std::make_unique<MotorsApp>(std::make_shared<MemoryPreferences>());
     app->startNow();
     store().clearAll();
@@ -46,7 +47,7 @@ class GstScreenTest : public ::testing::Test {
     platformDialogs() = saved;
     shell.reset();
     app.reset();
-    LocalDateTime::setClock({});
+    setShopClock({});
   }
   MotorStore& store() { return app->store(); }
 
@@ -151,6 +152,7 @@ TEST_F(GstScreenTest, ReturnFilesAreWrittenToTheChosenFolderAndEveryControlIsNam
   QFile b2b(QDir(target).filePath(QStringLiteral("b2b.csv")));
   ASSERT_TRUE(b2b.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(b2b.readAll()).contains(QStringLiteral("27AAPFU0939F1ZV,Patil Motors,2024-25/0001")));
+  b2b.close();  // Windows removes no file that is open
   MessageBar* bar = MessageBar::current(page);
   ASSERT_NE(bar, nullptr);
   // Choosing no folder writes nothing and says nothing new.
