@@ -84,7 +84,10 @@ QTableView* table(const QString& name, const QString& label, QWidget* parent) {
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->verticalHeader()->setVisible(false);
   view->horizontalHeader()->setStretchLastSection(true);
-  view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  // Columns as wide as their heading (long in Tamil) and the first rows; a
+  // bounded sample, so thousands of bills are not measured on every change.
+  view->horizontalHeader()->setResizeContentsPrecision(50);
+  view->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   return view;
 }
 
